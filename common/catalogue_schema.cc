@@ -1,0 +1,157 @@
+#include "catalogue_schema.h"
+
+#include <cstring>
+
+#include "record.h"
+#include "sqlite_stmt.h"
+
+namespace catalogue {
+namespace {
+
+struct SchemaObject {
+  const char* type;
+  const char* name;
+  const char* sql;
+};
+
+// Every object of a catalogue, sorted by name. The CHECKs keep every stored
+// field a byte string of its exact width, whoever writes the file.
+constexpr SchemaObject kObjects[] = {
+    {"table", "file_declaration",
+     "CREATE TABLE file_declaration(record_length INTEGER NOT NULL)"},
+    {"table", "key_declaration",
+     "CREATE TABLE key_declaration(key_number INTEGER PRIMARY KEY, "
+     "field TEXT NOT NULL, field_offset INTEGER NOT NULL, "
+     "field_length INTEGER NOT NULL, duplicates INTEGER NOT NULL)"},
+    {"table", "listem",
+     "CREATE TABLE listem("
+     "number BLOB NOT NULL PRIMARY KEY "
+     "CHECK(typeof(number) = 'blob' AND length(number) = 5), "
+     "title BLOB NOT NULL "
+     "CHECK(typeof(title) = 'blob' AND length(title) = 32), "
+     "package BLOB NOT NULL "
+     "CHECK(typeof(package) = 'blob' AND length(package) = 8), "
+     "artist BLOB NOT NULL "
+     "CHECK(typeof(artist) = 'blob' AND length(artist) = 32)"
+     ") WITHOUT ROWID"},
+    {"index", "listem_package",
+     "CREATE INDEX listem_package ON listem(package, number)"},
+    {"index", "listem_title",
+     "CREATE INDEX listem_title ON listem(title, number)"},
+};
+
+constexpr const char* kFieldNames[] = {"number", "title", "package"};
+
+constexpr char kSetApplicationId[] = "PRAGMA application_id = 1414876762";
+static_assert(kApplicationId == 1414876762);
+
+bool SameText(const unsigned char* a, const char* b) {
+  return a != nullptr && std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
+}
+
+// Steps a check query to its end; false with *rc set on an engine error.
+bool Finished(SqliteStmt& stmt, int* rc) {
+  int step = stmt.Step();
+  if (step == SQLITE_DONE) return true;
+  *rc = step == SQLITE_ROW ? SQLITE_OK : step;
+  return false;
+}
+
+}  // namespace
+
+int CreateCatalogue(sqlite3* db) {
+  for (const SchemaObject& object : kObjects) {
+    int rc = sqlite3_exec(db, object.sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  SqliteStmt record;
+  int rc = record.Ready(
+      db, "INSERT INTO file_declaration(record_length) VALUES(?1)");
+  if (rc != SQLITE_OK) return rc;
+  record.BindInt(1, static_cast<int>(kRecordLength));
+  if ((rc = record.Step()) != SQLITE_DONE) return rc;
+
+  SqliteStmt key;
+  rc = key.Ready(db,
+                 "INSERT INTO key_declaration(key_number, field, field_offset,"
+                 " field_length, duplicates) VALUES(?1, ?2, ?3, ?4, ?5)");
+  if (rc != SQLITE_OK) return rc;
+  for (const KeyDeclaration& k : kKeyTable) {
+    int n = static_cast<int>(k.key);
+    key.Reset();
+    key.BindInt(1, n);
+    key.BindText(2, kFieldNames[n - 1]);
+    key.BindInt(3, static_cast<int>(k.offset));
+    key.BindInt(4, static_cast<int>(k.length));
+    key.BindInt(5, k.duplicates ? 1 : 0);
+    if ((rc = key.Step()) != SQLITE_DONE) return rc;
+  }
+  return sqlite3_exec(db, kSetApplicationId, nullptr, nullptr, nullptr);
+}
+
+SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
+  SqliteStmt id;
+  if ((*rc = id.Ready(db, "PRAGMA application_id")) != SQLITE_OK)
+    return SchemaCheck::kEngineError;
+  if ((*rc = id.Step()) != SQLITE_ROW) return SchemaCheck::kEngineError;
+  if (sqlite3_column_int(id.get(), 0) != kApplicationId)
+    return SchemaCheck::kNotCatalogue;
+
+  SqliteStmt schema;
+  if ((*rc = schema.Ready(db, "SELECT type, name, sql FROM sqlite_schema "
+                              "ORDER BY name")) != SQLITE_OK)
+    return SchemaCheck::kEngineError;
+  for (const SchemaObject& object : kObjects) {
+    int step = schema.Step();
+    if (step == SQLITE_DONE) return SchemaCheck::kNotCatalogue;
+    if (step != SQLITE_ROW) return *rc = step, SchemaCheck::kEngineError;
+    sqlite3_stmt* s = schema.get();
+    if (!SameText(sqlite3_column_text(s, 0), object.type) ||
+        !SameText(sqlite3_column_text(s, 1), object.name) ||
+        !SameText(sqlite3_column_text(s, 2), object.sql))
+      return SchemaCheck::kNotCatalogue;
+  }
+  if (!Finished(schema, rc))
+    return *rc == SQLITE_OK ? SchemaCheck::kNotCatalogue
+                            : SchemaCheck::kEngineError;
+
+  SqliteStmt record;
+  if ((*rc = record.Ready(db, "SELECT record_length FROM file_declaration")) !=
+      SQLITE_OK)
+    return SchemaCheck::kEngineError;
+  int step = record.Step();
+  if (step != SQLITE_ROW)
+    return step == SQLITE_DONE ? SchemaCheck::kNotCatalogue
+                               : (*rc = step, SchemaCheck::kEngineError);
+  if (sqlite3_column_int64(record.get(), 0) != kRecordLength)
+    return SchemaCheck::kNotCatalogue;
+  if (!Finished(record, rc))
+    return *rc == SQLITE_OK ? SchemaCheck::kNotCatalogue
+                            : SchemaCheck::kEngineError;
+
+  SqliteStmt keys;
+  if ((*rc = keys.Ready(db, "SELECT key_number, field, field_offset, "
+                            "field_length, duplicates FROM key_declaration "
+                            "ORDER BY key_number")) != SQLITE_OK)
+    return SchemaCheck::kEngineError;
+  for (const KeyDeclaration& k : kKeyTable) {
+    step = keys.Step();
+    if (step == SQLITE_DONE) return SchemaCheck::kNotCatalogue;
+    if (step != SQLITE_ROW) return *rc = step, SchemaCheck::kEngineError;
+    sqlite3_stmt* s = keys.get();
+    int n = static_cast<int>(k.key);
+    if (sqlite3_column_int64(s, 0) != n ||
+        !SameText(sqlite3_column_text(s, 1), kFieldNames[n - 1]) ||
+        sqlite3_column_int64(s, 2) != static_cast<sqlite3_int64>(k.offset) ||
+        sqlite3_column_int64(s, 3) != static_cast<sqlite3_int64>(k.length) ||
+        sqlite3_column_int64(s, 4) != (k.duplicates ? 1 : 0))
+      return SchemaCheck::kNotCatalogue;
+  }
+  if (!Finished(keys, rc))
+    return *rc == SQLITE_OK ? SchemaCheck::kNotCatalogue
+                            : SchemaCheck::kEngineError;
+  *rc = SQLITE_OK;
+  return SchemaCheck::kCatalogue;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,77 @@
+// Console services: the line-by-line screen and the fixed-width answer
+// fields. The same in every program; no program sees the terminal itself.
+#pragma once
+
+#include <cstddef>
+
+namespace catalogue {
+
+enum class LineEnd { kNo, kYes };
+
+// Takes the terminal (when standard input or output is one) and installs the
+// signal handlers that give it back on every way the run can end.
+void StartConsole();
+
+// Writes exactly `len` bytes at the cursor, then CR LF if asked. Output is
+// buffered; it is flushed before every answer is read and when the run ends.
+void Show(const char* text, std::size_t len, LineEnd end);
+template <std::size_t N>
+void Show(const char (&text)[N], LineEnd end) {  // a string literal
+  Show(text, N - 1, end);
+}
+// Shows a fixed-width field at its full width (no terminator).
+template <std::size_t N>
+void ShowField(const char (&field)[N], LineEnd end) {
+  Show(field, N, end);
+}
+
+// Reads one answer key by key into the first bytes of `field`; the rest of
+// the field keeps its content, and Enter alone leaves it all unchanged.
+void ReadAnswer(char* field, std::size_t width);
+template <std::size_t N>
+void ReadAnswer(char (&field)[N]) {
+  ReadAnswer(field, N);
+}
+
+// Reads a one-digit number into `field`: only 0 to 9 can be typed. Enter
+// with no digit leaves the field unchanged and echoes nothing.
+void ReadDigit(char (&field)[1]);
+
+// Turns a to z into A to Z; every other byte stays.
+void UpperCase(char* field, std::size_t width);
+template <std::size_t N>
+void UpperCase(char (&field)[N]) {
+  UpperCase(field, N);
+}
+
+// Adds `literal` (0-9) to the decimal digit string, with carry from the
+// right; a carry out of the leftmost digit is dropped.
+void AddDigit(char* digits, std::size_t width, int literal);
+template <std::size_t N>
+void AddDigit(char (&digits)[N], int literal) {
+  AddDigit(digits, N, literal);
+}
+
+template <std::size_t N>
+void FillSpaces(char (&field)[N]) {
+  for (char& c : field) c = ' ';
+}
+template <std::size_t N>
+bool AllSpaces(const char (&field)[N]) {
+  for (char c : field)
+    if (c != ' ') return false;
+  return true;
+}
+inline bool IsYes(char answer) { return answer == 'Y' || answer == 'y'; }
+inline bool IsNo(char answer) { return answer == 'N' || answer == 'n'; }
+
+// Used by the end of the run: writes out what is buffered, then gives the
+// terminal back its own settings. Safe to call more than once, and a no-op
+// when StartConsole() was never called.
+void FinishConsole();
+
+// 128 + the number of a terminating signal (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) that arrived and has not yet ended the run, else 0.
+int PendingSignalExitCode();
+
+}  // namespace catalogue

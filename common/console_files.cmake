@@ -1,0 +1,17 @@
+set(CONSOLE_FILES
+  ${CMAKE_CURRENT_LIST_DIR}/console.h
+  ${CMAKE_CURRENT_LIST_DIR}/console.cc
+  ${CMAKE_CURRENT_LIST_DIR}/terminal.h
+  ${CMAKE_CURRENT_LIST_DIR}/terminal.cc
+  ${CMAKE_CURRENT_LIST_DIR}/key_source.h
+  ${CMAKE_CURRENT_LIST_DIR}/fd_key_source.h
+  ${CMAKE_CURRENT_LIST_DIR}/fd_key_source.cc
+  ${CMAKE_CURRENT_LIST_DIR}/key_decoder.h
+  ${CMAKE_CURRENT_LIST_DIR}/key_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/answer_editor.h
+  ${CMAKE_CURRENT_LIST_DIR}/answer_editor.cc
+  ${CMAKE_CURRENT_LIST_DIR}/output_buffer.h
+  ${CMAKE_CURRENT_LIST_DIR}/output_buffer.cc
+  ${CMAKE_CURRENT_LIST_DIR}/utf8.h
+  ${CMAKE_CURRENT_LIST_DIR}/utf8.cc
+)

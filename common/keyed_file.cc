@@ -1,0 +1,522 @@
+#include "keyed_file.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "catalogue_schema.h"
+#include "run_end.h"
+#include "sqlite_stmt.h"
+#include "sqlite_status.h"
+
+namespace catalogue {
+namespace {
+
+// Statements, prepared on first use and kept for the life of the handle.
+// Per key: the first item at or above a value (Start), the first at or
+// after an item (a read after a change), the first after an item.
+enum Statement {
+  kSeek = 0,  // + 3 * key index
+  kFrom = 1,
+  kAfter = 2,
+  kInsert = 9,
+  kUpdate,
+  kRemove,
+  kDuplicateCheck,
+  kStatementCount
+};
+
+#define ITEM_COLUMNS "SELECT number, title, package, artist FROM listem "
+constexpr const char* kSql[kStatementCount] = {
+    ITEM_COLUMNS "WHERE number >= ?1 ORDER BY number",
+    ITEM_COLUMNS "WHERE number >= ?2 ORDER BY number",
+    ITEM_COLUMNS "WHERE number > ?2 ORDER BY number",
+    ITEM_COLUMNS "WHERE title >= ?1 ORDER BY title, number",
+    ITEM_COLUMNS "WHERE (title, number) >= (?1, ?2) ORDER BY title, number",
+    ITEM_COLUMNS "WHERE (title, number) > (?1, ?2) ORDER BY title, number",
+    ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
+    ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
+    ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
+    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)",
+    "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1",
+    "DELETE FROM listem WHERE number = ?1",
+    "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) OR "
+    "EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)",
+};
+#undef ITEM_COLUMNS
+
+constexpr int kMaxOpenFiles = 8;
+KeyedFile* g_open_files[kMaxOpenFiles];
+
+int KeyIndex(Key key) { return static_cast<int>(key) - 1; }
+
+const char* FieldOf(const Listem& area, Key key) {
+  return reinterpret_cast<const char*>(&area) + Declaration(key).offset;
+}
+
+// Open handles are listed so that the end of the run can close them.
+bool Register(KeyedFile* file) {
+  for (KeyedFile*& slot : g_open_files) {
+    if (slot == nullptr) {
+      slot = file;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Unregister(KeyedFile* file) {
+  for (KeyedFile*& slot : g_open_files)
+    if (slot == file) slot = nullptr;
+}
+
+// Read-only as the user means it: no write permission for us, or no write
+// bit at all (which even the superuser is held to here).
+bool ReadOnly(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return true;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         access(path, W_OK) != 0;
+}
+
+bool DirectoryReadOnly(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return ReadOnly(".");
+  if (slash == path) return ReadOnly("/");
+  char dir[4096];
+  std::size_t n = static_cast<std::size_t>(slash - path);
+  if (n >= sizeof dir) return true;
+  std::memcpy(dir, path, n);
+  dir[n] = '\0';
+  return ReadOnly(dir);
+}
+
+// A write that fails because the file-size limit is reached does not always
+// say so (the engine may see a short write), so the limit is looked at.
+bool AtSizeLimit(const char* path) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return false;
+  char journal[4096];
+  std::snprintf(journal, sizeof journal, "%s-journal", path);
+  for (const char* file : {path, static_cast<const char*>(journal)}) {
+    struct stat st;
+    if (stat(file, &st) == 0 &&
+        static_cast<rlim_t>(st.st_size) + 65536 > limit.rlim_cur)
+      return true;
+  }
+  return false;
+}
+
+// Sets an L-byte string to the next one in byte order; false when it is
+// all 0xFF and has none.
+bool Increment(unsigned char* bytes, std::size_t len) {
+  for (std::size_t i = len; i-- > 0;) {
+    if (bytes[i] != 0xFF) {
+      ++bytes[i];
+      return true;
+    }
+    bytes[i] = 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct KeyedFile::Impl {
+  const char* path = nullptr;
+  sqlite3* db = nullptr;
+  Mode mode = Mode::kInput;
+  SqliteStmt statements[kStatementCount];
+
+  // The read position: the key of reference and where the next read goes on
+  // from. `cursor` streams the current order; a change parks it (resets it,
+  // so no read is pending while the change commits) and the next read seeks
+  // again from `last`.
+  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
+  Key key = Key::kNumber;
+  Position position = Position::kBeforeFirst;
+  Listem last{};
+  SqliteStmt* cursor = nullptr;
+
+  ~Impl() {
+    for (SqliteStmt& s : statements) s.Finalize();
+    sqlite3_close_v2(db);
+  }
+
+  FileStatus Engine(int rc, Phase phase = Phase::kOperation) const {
+    FileStatus status =
+        StatusFromSqlite(rc, db ? sqlite3_system_errno(db) : 0, phase);
+    if (status.Is("30") && (rc & 0xFF) == SQLITE_IOERR && AtSizeLimit(path))
+      return kNoRoom;
+    return status;
+  }
+
+  // Ready statement `id`, or null with *status set.
+  SqliteStmt* Ready(int id, FileStatus* status) {
+    int rc = statements[id].Ready(db, kSql[id]);
+    if (rc != SQLITE_OK) {
+      *status = Engine(rc);
+      return nullptr;
+    }
+    return &statements[id];
+  }
+
+  void Park() {
+    if (cursor != nullptr) cursor->Reset();
+    cursor = nullptr;
+  }
+
+  // Copies the cursor's current row into `item`; false when a stored field
+  // is not a byte string of its width (a damaged file).
+  static bool CopyRow(sqlite3_stmt* s, Listem& item) {
+    char* fields[] = {item.number, item.title, item.package, item.artist};
+    const std::size_t widths[] = {sizeof item.number, sizeof item.title,
+                                  sizeof item.package, sizeof item.artist};
+    for (int i = 0; i < 4; ++i) {
+      if (sqlite3_column_type(s, i) != SQLITE_BLOB ||
+          static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
+        return false;
+      std::memcpy(fields[i], sqlite3_column_blob(s, i), widths[i]);
+    }
+    return true;
+  }
+
+  // Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
+  FileStatus Step(Listem& item) {
+    int rc = cursor->Step();
+    if (rc == SQLITE_ROW)
+      return CopyRow(cursor->get(), item) ? kSuccess : kIoFailure;
+    Park();
+    return rc == SQLITE_DONE ? kAtEnd : Engine(rc);
+  }
+
+  // Binds the key value and number of `item` as ?1 and ?2.
+  void BindPlace(SqliteStmt* stmt, const Listem& item) const {
+    const KeyDeclaration& k = Declaration(key);
+    stmt->BindBytes(1, FieldOf(item, key), static_cast<int>(k.length));
+    stmt->BindBytes(2, item.number, sizeof item.number);
+  }
+
+  FileStatus ReadNext(Listem& area) {
+    FileStatus status = kSuccess;
+    Listem item;
+    switch (position) {
+      case Position::kNone:
+        return kNoReadPosition;
+      case Position::kPending:
+        if (cursor != nullptr) {
+          item = last;  // Start already stepped onto it
+          break;
+        }
+        if ((cursor = Ready(kFrom + 3 * KeyIndex(key), &status)) == nullptr)
+          return status;
+        BindPlace(cursor, last);
+        status = Step(item);
+        break;
+      case Position::kBeforeFirst:
+        if ((cursor = Ready(kSeek, &status)) == nullptr) return status;
+        cursor->BindBytes(1, "", 0);
+        status = Step(item);
+        break;
+      case Position::kAfterItem:
+        if (cursor == nullptr) {
+          if ((cursor = Ready(kAfter + 3 * KeyIndex(key), &status)) ==
+              nullptr)
+            return status;
+          BindPlace(cursor, last);
+        }
+        status = Step(item);
+        break;
+    }
+    if (status.AtEnd()) position = Position::kNone;
+    if (!status.Ok()) return status;
+    last = item;
+    area = item;
+    position = Position::kAfterItem;
+    return kSuccess;
+  }
+
+  FileStatus Start(Key start_key, Rel rel, std::size_t len,
+                   const Listem& area) {
+    Park();
+    position = Position::kNone;
+    key = start_key;
+    const KeyDeclaration& k = Declaration(key);
+    if (len > k.length) len = k.length;
+    unsigned char bound[32];
+    std::memcpy(bound, FieldOf(area, key), len);
+    // A key whose first len bytes are greater than v is one at or above the
+    // next len-byte string after v.
+    if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
+
+    FileStatus status = kSuccess;
+    if ((cursor = Ready(kSeek + 3 * KeyIndex(key), &status)) == nullptr)
+      return status;
+    cursor->BindBytes(1, bound, static_cast<int>(len));
+    Listem item;
+    status = Step(item);
+    if (status.AtEnd()) return kNotFound;
+    if (!status.Ok()) return status;
+    if (rel == Rel::kEqual &&
+        std::memcmp(FieldOf(item, key), FieldOf(area, key), len) != 0) {
+      Park();
+      return kNotFound;
+    }
+    last = item;
+    position = Position::kPending;
+    return kSuccess;
+  }
+
+  // "02" when another item holds the same title or package.
+  FileStatus Duplicates(const Listem& area, bool* duplicate) {
+    FileStatus status = kSuccess;
+    SqliteStmt* check = Ready(kDuplicateCheck, &status);
+    if (check == nullptr) return status;
+    check->BindBytes(1, area.number, sizeof area.number);
+    check->BindBytes(2, area.title, sizeof area.title);
+    check->BindBytes(3, area.package, sizeof area.package);
+    int rc = check->Step();
+    *duplicate = rc == SQLITE_ROW && sqlite3_column_int(check->get(), 0) != 0;
+    check->Reset();
+    return rc == SQLITE_ROW ? kSuccess : Engine(rc);
+  }
+
+  // Runs an insert or update of the whole item: one durable transaction.
+  FileStatus Store(int id, const Listem& area, FileStatus missing) {
+    Park();
+    bool duplicate = false;
+    FileStatus status = Duplicates(area, &duplicate);
+    if (!status.Ok()) return status;
+    SqliteStmt* stmt = Ready(id, &status);
+    if (stmt == nullptr) return status;
+    stmt->BindBytes(1, area.number, sizeof area.number);
+    stmt->BindBytes(2, area.title, sizeof area.title);
+    stmt->BindBytes(3, area.package, sizeof area.package);
+    stmt->BindBytes(4, area.artist, sizeof area.artist);
+    int rc = stmt->Step();
+    stmt->Reset();
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
+    if (rc != SQLITE_DONE) return Engine(rc);
+    if (id == kUpdate && sqlite3_changes(db) == 0) return missing;
+    return duplicate ? kDuplicateAlternate : kSuccess;
+  }
+
+  FileStatus Remove(const Listem& area) {
+    Park();
+    FileStatus status = kSuccess;
+    SqliteStmt* stmt = Ready(kRemove, &status);
+    if (stmt == nullptr) return status;
+    stmt->BindBytes(1, area.number, sizeof area.number);
+    int rc = stmt->Step();
+    stmt->Reset();
+    if (rc != SQLITE_DONE) return Engine(rc);
+    return sqlite3_changes(db) == 0 ? kNotFound : kSuccess;
+  }
+};
+
+namespace {
+
+// Opens the engine on an existing or (with `create`) new file and sets it
+// up: exclusive locking mode keeps every lock from the first use to close.
+FileStatus Connect(const char* path, bool create, sqlite3** db) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+              SQLITE_OPEN_EXRESCODE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path, db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    int err = *db ? sqlite3_system_errno(*db) : 0;
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    if (err == ENOENT) return kMissing;
+    if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
+    return StatusFromSqlite(rc, err, Phase::kOpen);
+  }
+  sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_timeout(*db, 1000);
+  rc = sqlite3_exec(*db,
+                    "PRAGMA locking_mode = EXCLUSIVE;"
+                    "PRAGMA synchronous = FULL;"
+                    "PRAGMA cell_size_check = ON",
+                    nullptr, nullptr, nullptr);
+  return StatusFromSqlite(rc, sqlite3_system_errno(*db), Phase::kOpen);
+}
+
+FileStatus Exec(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+}
+
+// Checks that the open file is a catalogue: "00", "39", or the engine's
+// failure ("61" when the lock could not be had).
+FileStatus Check(sqlite3* db) {
+  int rc = SQLITE_OK;
+  switch (CheckCatalogue(db, &rc)) {
+    case SchemaCheck::kCatalogue:
+      return kSuccess;
+    case SchemaCheck::kNotCatalogue:
+      return kNotCatalogue;
+    case SchemaCheck::kEngineError:
+      break;
+  }
+  return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+}
+
+// An existing file that an open for output finds: a catalogue is emptied in
+// place, in one transaction.
+FileStatus EmptyCatalogue(sqlite3* db) {
+  FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
+  if (!status.Ok()) return status;
+  status = Check(db);
+  if (status.Ok()) status = Exec(db, "DELETE FROM listem");
+  if (status.Ok()) return Exec(db, "COMMIT");
+  Exec(db, "ROLLBACK");
+  return status;
+}
+
+FileStatus CreateNew(sqlite3* db) {
+  FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
+  if (!status.Ok()) return status;
+  int rc = CreateCatalogue(db);
+  if (rc != SQLITE_OK) {
+    Exec(db, "ROLLBACK");
+    return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+  }
+  return Exec(db, "COMMIT");
+}
+
+}  // namespace
+
+KeyedFile::KeyedFile(OnFailure on_failure, const char* path)
+    : on_failure_(on_failure), path_(path) {}
+
+KeyedFile::~KeyedFile() {
+  if (impl_ != nullptr) {
+    Unregister(this);
+    delete impl_;
+  }
+}
+
+FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
+  status_ = status;
+  if (on_failure_ == OnFailure::kEndRun && !status.HandedBack())
+    FatalFileError(status, site);
+  return status;
+}
+
+FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
+  if (!Register(this)) return Gate(kIoFailure, site);  // too many
+  Impl* impl = new Impl;
+  impl->path = path_;
+  impl->mode = mode;
+  FileStatus status = kSuccess;
+  bool writes = mode != Mode::kInput;
+
+  struct stat st;
+  bool exists = stat(path_, &st) == 0;
+  if (!exists && errno != ENOENT) {
+    status = errno == EACCES ? kReadOnly : kIoFailure;
+  } else if (!exists && mode != Mode::kOutput) {
+    status = kMissing;  // never created by an open for input or input-output
+  } else if (exists && !S_ISREG(st.st_mode)) {
+    status = writes && mode == Mode::kOutput ? kReadOnly : kNotCatalogue;
+  } else if (exists && access(path_, R_OK) != 0) {
+    status = kReadOnly;
+  } else if (writes && ((exists && ReadOnly(path_)) || DirectoryReadOnly(path_))) {
+    status = kReadOnly;  // refused now, not at the first write
+  }
+
+  if (status.Ok()) status = Connect(path_, !exists, &impl->db);
+  if (status.Ok() && writes && sqlite3_db_readonly(impl->db, "main") == 1)
+    status = kReadOnly;
+
+  if (status.Ok() && mode == Mode::kInput) {
+    status = Check(impl->db);  // takes the shared lock, kept to the close
+  } else if (status.Ok() && mode == Mode::kInputOutput) {
+    status = Exec(impl->db, "BEGIN EXCLUSIVE");
+    if (status.Ok()) {
+      status = Check(impl->db);
+      Exec(impl->db, status.Ok() ? "COMMIT" : "ROLLBACK");
+    }
+  } else if (mode == Mode::kOutput && (status.Ok() || status.Is("39"))) {
+    if (status.Ok()) status = exists ? EmptyCatalogue(impl->db) : CreateNew(impl->db);
+    if (status.Is("39")) {
+      // Not a catalogue at all: replaced by a new one. The engine lets go
+      // of the file before it is cut to nothing and opened afresh.
+      sqlite3_close_v2(impl->db);
+      impl->db = nullptr;
+      int fd = open(path_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      status = fd < 0 ? kReadOnly : kSuccess;
+      if (fd >= 0) close(fd);
+      if (status.Ok()) status = Connect(path_, false, &impl->db);
+      if (status.Ok()) status = CreateNew(impl->db);
+    }
+  }
+
+  if (!status.Ok()) {
+    delete impl;
+    Unregister(this);
+    return Gate(status, site);
+  }
+  impl_ = impl;
+  return Gate(kSuccess, site);
+}
+
+FileStatus KeyedFile::Close(CallSite site) {
+  if (impl_ == nullptr) return Gate(kNotOpen, site);
+  delete impl_;
+  impl_ = nullptr;
+  Unregister(this);
+  return Gate(kSuccess, site);
+}
+
+FileStatus KeyedFile::ReadNext(Listem& area, CallSite site) {
+  if (impl_ == nullptr || impl_->mode == Mode::kOutput)
+    return Gate(kReadNotAllowed, site);
+  return Gate(impl_->ReadNext(area), site);
+}
+
+FileStatus KeyedFile::Start(Key key, Rel rel, std::size_t len,
+                            const Listem& area, CallSite site) {
+  if (impl_ == nullptr || impl_->mode == Mode::kOutput)
+    return Gate(kReadNotAllowed, site);
+  return Gate(impl_->Start(key, rel, len, area), site);
+}
+
+FileStatus KeyedFile::Write(const Listem& area, CallSite site) {
+  if (impl_ == nullptr || impl_->mode == Mode::kInput)
+    return Gate(kWriteNotAllowed, site);
+  return Gate(impl_->Store(kInsert, area, kSuccess), site);
+}
+
+FileStatus KeyedFile::Rewrite(const Listem& area, CallSite site) {
+  if (impl_ == nullptr || impl_->mode != Mode::kInputOutput)
+    return Gate(kUpdateNotAllowed, site);
+  return Gate(impl_->Store(kUpdate, area, kNotFound), site);
+}
+
+FileStatus KeyedFile::Delete(const Listem& area, CallSite site) {
+  if (impl_ == nullptr || impl_->mode != Mode::kInputOutput)
+    return Gate(kUpdateNotAllowed, site);
+  return Gate(impl_->Remove(area), site);
+}
+
+void CloseAllFiles() {
+  for (KeyedFile*& slot : g_open_files) {
+    if (slot == nullptr) continue;
+    KeyedFile* file = slot;
+    slot = nullptr;
+    delete file->impl_;
+    file->impl_ = nullptr;
+  }
+}
+
+}  // namespace catalogue

@@ -1,0 +1,73 @@
+// The keyed file tunez.dat: open, close, read next, position, write,
+// rewrite and delete by prime key. Every call leaves its two-character
+// status in the handle and returns it.
+#pragma once
+
+#include <cstddef>
+
+#include "file_status.h"
+#include "record.h"
+
+namespace catalogue {
+
+class KeyedFile {
+ public:
+  enum class Mode { kInput, kOutput, kInputOutput };
+  enum class Rel { kEqual, kGreater, kNotLess };
+  // kEndRun: a status outside classes "0", "1" and "2" (or "24") ends the
+  // run inside the call (FatalFileError). kHandBack returns every status;
+  // for tests and tools.
+  enum class OnFailure { kEndRun, kHandBack };
+
+  explicit KeyedFile(OnFailure on_failure = OnFailure::kEndRun,
+                     const char* path = kFileName);
+  ~KeyedFile();  // closes quietly
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  // Input shares the file with readers; input-output and output hold it
+  // alone ("61" when that cannot be had within a second). Input and
+  // input-output need the file ("35"); output creates or empties it. The
+  // read position starts before the first item in number order.
+  FileStatus Open(Mode mode, CallSite site);
+  FileStatus Close(CallSite site);
+
+  // Copies the next item in the current key order into `area`: "00", or
+  // "10" at the end (area unchanged), "46" after "10" or a failed Start.
+  FileStatus ReadNext(Listem& area, CallSite site);
+
+  // Makes `key` the current order and places the read position before the
+  // first item whose key satisfies `rel` over the first `len` bytes of that
+  // field in `area`: "00", or "23" (no valid position).
+  FileStatus Start(Key key, Rel rel, std::size_t len, const Listem& area,
+                   CallSite site);
+
+  // Adds `area` as a new item: "00", "02" (its title or package existed),
+  // "22" (the number exists; nothing written). Durable when it returns.
+  FileStatus Write(const Listem& area, CallSite site);
+  // Replace / remove the item with area's number: "00" ("02" as Write) or
+  // "23". Neither disturbs the order that ReadNext follows.
+  FileStatus Rewrite(const Listem& area, CallSite site);
+  FileStatus Delete(const Listem& area, CallSite site);
+
+  FileStatus status() const { return status_; }
+  bool is_open() const { return impl_ != nullptr; }
+
+ private:
+  struct Impl;  // the engine connection, its statements, the read position
+
+  FileStatus Gate(FileStatus status, CallSite site);
+
+  OnFailure on_failure_;
+  const char* path_;
+  Impl* impl_ = nullptr;  // non-null while open
+  FileStatus status_ = kSuccess;
+
+  friend void CloseAllFiles();
+};
+
+// Closes every handle that is still open, quietly. The end of the run
+// calls it.
+void CloseAllFiles();
+
+}  // namespace catalogue

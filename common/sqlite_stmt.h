@@ -1,0 +1,47 @@
+// A prepared statement that finalizes itself. Only the keyed file layer uses
+// it; no SQL text in this project is ever built from data.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace catalogue {
+
+class SqliteStmt {
+ public:
+  SqliteStmt() = default;
+  ~SqliteStmt() { sqlite3_finalize(stmt_); }  // null is a no-op
+  SqliteStmt(const SqliteStmt&) = delete;
+  SqliteStmt& operator=(const SqliteStmt&) = delete;
+
+  // Prepares `sql` on first use; later calls only reset it. SQLITE_OK or the
+  // engine's error.
+  int Ready(sqlite3* db, const char* sql) {
+    if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      return SQLITE_OK;
+    }
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_,
+                              nullptr);
+  }
+  int BindBytes(int i, const void* p, int n) {
+    return sqlite3_bind_blob(stmt_, i, p, n, SQLITE_TRANSIENT);
+  }
+  int BindInt(int i, int v) { return sqlite3_bind_int(stmt_, i, v); }
+  int BindText(int i, const char* s) {
+    return sqlite3_bind_text(stmt_, i, s, -1, SQLITE_STATIC);
+  }
+  int Step() { return sqlite3_step(stmt_); }  // ROW, DONE or an error
+  void Reset() {
+    if (stmt_ != nullptr) sqlite3_reset(stmt_);
+  }
+  void Finalize() {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace catalogue

@@ -1,0 +1,336 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "run_end.h"
+
+namespace catalogue::terminal {
+namespace {
+
+constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashCount = sizeof kCrash / sizeof kCrash[0];
+
+// Our mode for the keys. ISIG stays, so the interrupt, stop and quit keys
+// stay signals; OPOST stays, so the output of other writers to the terminal
+// keeps its line ends, and only ONLCR goes, so our CR LF is not made CR CR LF.
+// IEXTEN goes so Ctrl-V and Ctrl-O reach us (and are ignored), IXON so
+// Ctrl-S cannot freeze the screen.
+termios KeyMode(termios t) {
+  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+  t.c_oflag &= ~(ONLCR | OCRNL | ONOCR);
+  t.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// With only standard output on the terminal the keys are not ours, but the
+// line ends still are.
+termios OutputMode(termios t) {
+  t.c_oflag &= ~(ONLCR | OCRNL | ONOCR);
+  return t;
+}
+
+void AddSignals(sigset_t* set, const int* signals, int count) {
+  for (int i = 0; i < count; ++i) sigaddset(set, signals[i]);
+}
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  AddSignals(&set, kTerminating, 4);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+// Keeps the handlers out while the main flow changes what they read.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(bool with_ttou) {
+    sigset_t set = HandledSignals();
+    // Giving the terminal back must not stop a background run: a blocked
+    // SIGTTOU lets tcsetattr through.
+    if (with_ttou) sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~BlockedSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// One terminal device the run changed: its own settings and ours.
+struct Device {
+  int fd;
+  termios own;
+  termios ours;
+};
+
+// The one owner of the terminal state. Every member the handlers use is
+// async-signal-safe to read; the main flow changes the devices only with
+// the handlers blocked.
+class Hold {
+ public:
+  void Start();
+  int OpenControlling();
+  void Finish();
+  Wait WaitFor(int fd, short events, int timeout_ms);
+  void EndIfSignalled();
+  int PendingExitCode() const { return pending_ != 0 ? 128 + pending_ : 0; }
+  int key_fd() const { return key_fd_; }
+  bool output_is_terminal() const { return output_is_terminal_; }
+
+ private:
+  void Add(int fd, const termios& own, const termios& ours);
+  void Take();
+  // Safe inside a signal handler.
+  void GiveBack();
+  void TakeIfForeground();
+  void InstallStop();
+
+  static void OnTerminate(int sig);
+  static void OnStop(int sig);
+  static void OnContinue(int sig);
+  static void OnCrash(int sig, siginfo_t* info, void* context);
+
+  Device devices_[2];
+  volatile sig_atomic_t count_ = 0;
+  volatile sig_atomic_t wanted_ = 0;   // between Start and Finish
+  volatile sig_atomic_t taken_ = 0;    // our mode is on the devices
+  volatile sig_atomic_t pending_ = 0;  // the terminating signal that came
+  bool started_ = false;
+  bool output_is_terminal_ = false;
+  int key_fd_ = -1;
+  struct sigaction crash_previous_[kCrashCount];
+};
+
+Hold g_hold;
+
+// A stack overflow still reaches the crash handler.
+alignas(16) char g_signal_stack[64 * 1024];
+
+void Hold::Start() {
+  if (started_) return;
+  started_ = true;
+  output_is_terminal_ = isatty(1) == 1;
+  int fd = isatty(0) == 1 ? 0 : (output_is_terminal_ ? 1 : -1);
+
+  stack_t current;
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours = {};
+    ours.ss_sp = g_signal_stack;
+    ours.ss_size = sizeof g_signal_stack;
+    sigaltstack(&ours, nullptr);
+  }
+  struct sigaction action = {};
+  action.sa_mask = HandledSignals();
+  sigaddset(&action.sa_mask, SIGTTOU);
+  // No SA_RESTART: a wait for a key must come back at once with EINTR.
+  action.sa_handler = OnTerminate;
+  for (int sig : kTerminating) {
+    struct sigaction old;
+    // A signal ignored by whoever started the run stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+      continue;
+    sigaction(sig, &action, nullptr);
+  }
+  struct sigaction old_stop;
+  if (sigaction(SIGTSTP, nullptr, &old_stop) != 0 ||
+      old_stop.sa_handler != SIG_IGN)
+    InstallStop();
+  struct sigaction resume = {};
+  sigemptyset(&resume.sa_mask);
+  resume.sa_handler = OnContinue;
+  sigaction(SIGCONT, &resume, nullptr);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  action.sa_sigaction = OnCrash;
+  for (int i = 0; i < kCrashCount; ++i)
+    sigaction(kCrash[i], &action, &crash_previous_[i]);
+
+  termios own;
+  if (fd >= 0 && tcgetattr(fd, &own) == 0) {
+    Add(fd, own, fd == 0 ? KeyMode(own) : OutputMode(own));
+    if (fd == 0) key_fd_ = 0;
+  }
+  wanted_ = 1;
+  Take();
+}
+
+void Hold::Add(int fd, const termios& own, const termios& ours) {
+  BlockedSignals blocked(false);
+  if (count_ == 2) return;
+  devices_[count_] = Device{fd, own, ours};
+  count_ = count_ + 1;
+}
+
+void Hold::Take() {
+  for (int i = 0; i < count_; ++i)
+    tcsetattr(devices_[i].fd, TCSANOW, &devices_[i].ours);
+  taken_ = 1;
+}
+
+int Hold::OpenControlling() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios own;
+  struct stat device;
+  if (tcgetattr(fd, &own) != 0 || fstat(fd, &device) != 0) {
+    close(fd);
+    return -1;
+  }
+  bool held = false;
+  {
+    BlockedSignals blocked(false);
+    // Standard output may be this terminal, already held for its line ends:
+    // its own settings were saved then, before we changed them.
+    for (int i = 0; i < count_; ++i) {
+      struct stat other;
+      if (fstat(devices_[i].fd, &other) == 0 && other.st_rdev == device.st_rdev) {
+        devices_[i].ours = KeyMode(devices_[i].own);
+        held = true;
+      }
+    }
+    wanted_ = 1;
+  }
+  if (!held) Add(fd, own, KeyMode(own));
+  Take();
+  key_fd_ = fd;
+  return fd;
+}
+
+void Hold::Finish() {
+  wanted_ = 0;
+  BlockedSignals blocked(true);
+  GiveBack();
+}
+
+// The terminating signals are let in only inside ppoll(), so one that comes
+// just before the wait cannot be missed by it.
+Wait Hold::WaitFor(int fd, short events, int timeout_ms) {
+  sigset_t terminating, old;
+  sigemptyset(&terminating);
+  AddSignals(&terminating, kTerminating, 4);
+  sigprocmask(SIG_BLOCK, &terminating, &old);
+  if (pending_ != 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    EndRun(PendingExitCode());
+  }
+  pollfd poll_fd = {fd, events, 0};
+  timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int ready = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &limit, &old);
+  int error = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (ready < 0 && error == EINTR) {
+    EndIfSignalled();
+    return Wait::kInterrupted;
+  }
+  if (ready == 0) return Wait::kTimeout;
+  return Wait::kReady;  // or an error, which the read or write then reports
+}
+
+void Hold::EndIfSignalled() {
+  if (pending_ != 0) EndRun(PendingExitCode());
+}
+
+void Hold::GiveBack() {
+  if (!taken_) return;
+  taken_ = 0;
+  for (int i = 0; i < count_; ++i)
+    tcsetattr(devices_[i].fd, TCSANOW, &devices_[i].own);
+}
+
+// A run continued in the background must not touch the terminal: the
+// shell's settings are in force there, and a tcsetattr() would stop it.
+void Hold::TakeIfForeground() {
+  if (!wanted_ || count_ == 0) return;
+  pid_t group = getpgrp();
+  for (int i = 0; i < count_; ++i)
+    if (tcgetpgrp(devices_[i].fd) != group) return;
+  Take();
+}
+
+void Hold::InstallStop() {
+  struct sigaction action = {};
+  action.sa_mask = HandledSignals();
+  sigaddset(&action.sa_mask, SIGTTOU);
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// The handler gives the terminal back at once (tcsetattr() is safe here);
+// the main flow ends the run at its next wait, write or Show, so the file
+// is closed the ordinary way.
+void Hold::OnTerminate(int sig) {
+  int saved_errno = errno;
+  g_hold.wanted_ = 0;
+  g_hold.GiveBack();
+  if (g_hold.pending_ == 0) g_hold.pending_ = sig;
+  errno = saved_errno;
+}
+
+void Hold::OnStop(int) {
+  int saved_errno = errno;
+  g_hold.GiveBack();
+  struct sigaction stop = {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t just_stop;
+  sigemptyset(&just_stop);
+  sigaddset(&just_stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just_stop, nullptr);
+  g_hold.InstallStop();
+  g_hold.TakeIfForeground();
+  errno = saved_errno;
+}
+
+void Hold::OnContinue(int) {
+  int saved_errno = errno;
+  g_hold.TakeIfForeground();
+  errno = saved_errno;
+}
+
+// The terminal first, then the signal takes its course under the action it
+// had before (the default, unless a tool such as a sanitizer put its own).
+void Hold::OnCrash(int sig, siginfo_t* info, void*) {
+  g_hold.GiveBack();
+  for (int i = 0; i < kCrashCount; ++i) {
+    if (kCrash[i] != sig) continue;
+    struct sigaction previous = g_hold.crash_previous_[i];
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
+      previous.sa_handler = SIG_DFL;
+    sigaction(sig, &previous, nullptr);
+  }
+  // A fault repeats when the instruction runs again; a sent signal, such as
+  // abort()'s, has to be sent again. It waits until this handler returns.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+}  // namespace
+
+void Start() { g_hold.Start(); }
+int KeyFd() { return g_hold.key_fd(); }
+bool OutputIsTerminal() { return g_hold.output_is_terminal(); }
+int OpenControlling() { return g_hold.OpenControlling(); }
+void Finish() { g_hold.Finish(); }
+Wait WaitFor(int fd, short events, int timeout_ms) {
+  return g_hold.WaitFor(fd, events, timeout_ms);
+}
+void EndIfSignalled() { g_hold.EndIfSignalled(); }
+int PendingExitCode() { return g_hold.PendingExitCode(); }
+
+}  // namespace catalogue::terminal

@@ -1,0 +1,24 @@
+# Sourced by ./run, ./test and ./bench: makes sure the Debian packages the
+# build needs are present. As root it installs what is missing; otherwise it
+# names the missing packages and stops.
+need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null &&
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    { echo "apt-get could not install: ${missing[*]}" >&2; exit 1; }
+}
+
+BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libgtest-dev)

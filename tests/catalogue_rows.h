@@ -1,0 +1,21 @@
+// Looks at a catalogue file directly with SQLite, the way a user would with
+// `sqlite3 tunez.dat 'select * from listem'`, and places items in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The items in number order, one string each: "00001|TITLE|PACKAGE|ARTIST"
+// with trailing spaces cut; a field of 0x00 bytes shows as "<0>". A field
+// that is not a byte string of its exact width shows as "<BAD>".
+std::vector<std::string> Items(const std::string& db_path);
+
+// Adds an item with each field padded with spaces to its width.
+void PlaceItem(const std::string& db_path, const char* number,
+               const char* title, const char* package, const char* artist);
+
+// "ok" or what PRAGMA integrity_check reports.
+std::string IntegrityCheck(const std::string& db_path);
+
+// Runs one SQL script on the file (test set-up only).
+void ExecSql(const std::string& db_path, const char* sql);

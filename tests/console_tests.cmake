@@ -1,0 +1,29 @@
+# The console layer: unit tests through scripted keys, and tests of the real
+# terminal behaviour through a pseudo-terminal and a small probe program.
+set(CONSOLE_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(console_probe ${CONSOLE_TEST_DIR}/console_probe.cc)
+target_link_libraries(console_probe PRIVATE catalogue_core)
+
+# Reusable by the tests of the programs: runs one on a pseudo-terminal.
+add_library(pty_harness STATIC
+  ${CONSOLE_TEST_DIR}/pty_harness.h
+  ${CONSOLE_TEST_DIR}/pty_harness.cc
+)
+target_include_directories(pty_harness PUBLIC ${CONSOLE_TEST_DIR})
+target_link_libraries(pty_harness PUBLIC util)
+
+add_executable(console_answer_test
+  ${CONSOLE_TEST_DIR}/console_answer_test.cc
+)
+target_link_libraries(console_answer_test PRIVATE catalogue_core
+                      GTest::gtest_main)
+gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30)
+
+add_executable(console_pty_test ${CONSOLE_TEST_DIR}/console_pty_test.cc)
+target_link_libraries(console_pty_test PRIVATE pty_harness catalogue_core
+                      GTest::gtest_main)
+target_compile_definitions(console_pty_test PRIVATE
+  CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
+add_dependencies(console_pty_test console_probe)
+gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)

@@ -1,0 +1,111 @@
+// TINIT as a user runs it: a fresh catalogue holding only the seed item.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "catalogue_rows.h"
+#include "file_holder.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::vector<std::string> kSeedOnly = {"00000|<0>|<0>|<0>"};
+
+void ExpectSilentSuccess(const RunResult& r) {
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+}
+
+// The two report lines; the second names the call site by its pattern.
+void ExpectReport(const RunResult& r, const char* status,
+                  const char* program) {
+  EXPECT_EQ(99, r.exit_code);
+  EXPECT_EQ("", r.out);
+  std::string first = std::string("KFE0002: File status ") + status +
+                      " on C:TUNEZ.DAT\r\n";
+  ASSERT_GE(r.err.size(), first.size()) << Escaped(r.err);
+  EXPECT_EQ(first, r.err.substr(0, first.size()));
+  std::string padded = std::string(program) + "        ";
+  std::regex second("KFE0001: Error detected at offset [0-9A-F]{4} in "
+                    "segment 01 of program " +
+                    padded.substr(0, 8) + "\r\n");
+  EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
+      << Escaped(r.err);
+}
+
+TEST(Tinit, CreatesTheSeedItemInAFreshDirectory) {
+  TempDir dir;
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  EXPECT_EQ(kSeedOnly, Items(dir.File()));
+  EXPECT_EQ("tunez.dat", dir.Listing());
+}
+
+TEST(Tinit, EmptiesACatalogueAndGivesTheSameCatalogueTwice) {
+  TempDir dir;
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  PlaceItem(dir.File(), "00001", "ABBA GOLD", "CD", "ABBA");
+  PlaceItem(dir.File(), "00002", "BAD", "LP", "MICHAEL JACKSON");
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  EXPECT_EQ(kSeedOnly, Items(dir.File()));
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  EXPECT_EQ(kSeedOnly, Items(dir.File()));
+  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+}
+
+TEST(Tinit, ReplacesAFileThatIsNotACatalogue) {
+  const char* contents[] = {"", "just some text\n", "SQLite format 3"};
+  for (const char* content : contents) {
+    TempDir dir;
+    WriteFileBytes(dir.File(), content);
+    ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+    EXPECT_EQ(kSeedOnly, Items(dir.File())) << content;
+  }
+  TempDir dir;
+  ExecSql(dir.File(), "CREATE TABLE notes(x); INSERT INTO notes VALUES(1);");
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  EXPECT_EQ(kSeedOnly, Items(dir.File()));
+}
+
+TEST(Tinit, ReadOnlyFileOrDirectoryIsRefusedAndLeftAlone) {
+  TempDir dir;
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  PlaceItem(dir.File(), "00001", "KEEP ME", "CD", "");
+  std::string before = ReadFileBytes(dir.File());
+  chmod(dir.File().c_str(), 0444);
+  ExpectReport(RunProgram(dir.path(), "TINIT", ""), "37", "TINIT");
+  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+
+  chmod(dir.File().c_str(), 0644);
+  chmod(dir.path().c_str(), 0555);
+  ExpectReport(RunProgram(dir.path(), "TINIT", ""), "37", "TINIT");
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+
+  TempDir empty;
+  chmod(empty.path().c_str(), 0555);
+  ExpectReport(RunProgram(empty.path(), "TINIT", ""), "37", "TINIT");
+  chmod(empty.path().c_str(), 0755);
+  EXPECT_EQ("", empty.Listing());
+}
+
+TEST(Tinit, RefusedWhileAnotherProgramHoldsTheCatalogue) {
+  TempDir dir;
+  ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
+  PlaceItem(dir.File(), "00001", "KEEP ME", "CD", "");
+  std::string before = ReadFileBytes(dir.File());
+  {
+    FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
+    ASSERT_TRUE(reader.holding());
+    ExpectReport(RunProgram(dir.path(), "TINIT", ""), "61", "TINIT");
+  }
+  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+}
+
+}  // namespace
