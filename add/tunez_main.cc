@@ -1,0 +1,88 @@
+// TUNEZ: adds items to the catalogue. Learns the highest item number, then
+// asks for title, package type and artist and writes each new item under
+// the next number, until the user stops.
+#include <cstring>
+
+#include "console.h"
+#include "keyed_file.h"
+#include "record.h"
+#include "run_end.h"
+
+namespace {
+
+using catalogue::CallSite;
+using catalogue::LineEnd;
+
+constexpr char kAskTitle[] = "ENTER MUSIC TITLE.";
+constexpr char kAskPackage[] = "ENTER PACKSGE TYPE (CD, LP, RECORD, Ect.).";
+constexpr char kAskArtist[] = "ENTER ARTIST NAME.";
+constexpr char kAskAnother[] = "ADD ANOTHER MUSIC RECORD (Y/N)?";
+constexpr char kCatalogueFull[] = "CATALOGUE FULL, RECORD NOT ADDED";
+constexpr int kNumbers = 100000;  // 00000 to 99999
+
+catalogue::KeyedFile g_file;
+catalogue::Listem g_area;
+char g_counter[5] = {'0', '0', '0', '0', '0'};
+char g_another[1];  // a zero byte until first answered; never cleared
+
+void ShowBlankLines(int count) {
+  for (int i = 0; i < count; ++i) catalogue::Show(" ", LineEnd::kYes);
+}
+
+// Reads every item in number order; the last number read is the highest.
+void LearnHighestNumber() {
+  while (!g_file.ReadNext(g_area, CallSite{0x0020}).AtEnd())
+    std::memcpy(g_counter, g_area.number, sizeof g_counter);
+}
+
+// Asks for one field, reads it and upper-cases it.
+template <std::size_t P, std::size_t N>
+void Ask(const char (&prompt)[P], char (&field)[N]) {
+  catalogue::Show(prompt, LineEnd::kYes);
+  catalogue::ReadAnswer(field);
+  catalogue::UpperCase(field);
+}
+
+// Writes the item under the counter's number. A number that is taken (only
+// after the counter has passed 99999) passes to the next free one, so no
+// item is dropped without a word.
+void WriteItem() {
+  for (int tried = 0; tried < kNumbers; ++tried) {
+    std::memcpy(g_area.number, g_counter, sizeof g_counter);
+    if (!g_file.Write(g_area, CallSite{0x0030}).Is("22")) return;
+    catalogue::AddDigit(g_counter, 1);
+  }
+  catalogue::Show(kCatalogueFull, LineEnd::kYes);
+}
+
+// One new item: a blank title ends the run here, before anything is written.
+void EnterItem() {
+  std::memset(&g_area, ' ', sizeof g_area);
+  catalogue::AddDigit(g_counter, 1);
+  Ask(kAskTitle, g_area.title);
+  if (catalogue::AllSpaces(g_area.title)) catalogue::EndRun(0);
+  Ask(kAskPackage, g_area.package);
+  Ask(kAskArtist, g_area.artist);
+  ShowBlankLines(25);
+  WriteItem();
+  ShowBlankLines(1);
+  catalogue::Show(kAskAnother, LineEnd::kYes);
+  catalogue::ReadAnswer(g_another);
+  ShowBlankLines(1);
+}
+
+}  // namespace
+
+int main() {
+  catalogue::StartRun("TUNEZ");
+  catalogue::StartConsole();
+  g_file.Open(catalogue::KeyedFile::Mode::kInputOutput, CallSite{0x0010});
+  LearnHighestNumber();
+  for (;;) {
+    EnterItem();
+    if (catalogue::IsYes(g_another[0])) continue;
+    if (catalogue::IsNo(g_another[0])) catalogue::EndRun(0);
+    g_file.Close(CallSite{0x0040});
+    catalogue::EndRun(0);
+  }
+}
