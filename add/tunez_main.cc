@@ -29,8 +29,11 @@ void ShowBlankLines(int count) {
   for (int i = 0; i < count; ++i) catalogue::Show(" ", LineEnd::kYes);
 }
 
-// Reads every item in number order; the last number read is the highest.
+// Reads from the last item in number order to the end: the last number
+// read is the highest. A file without items leaves the counter at 00000.
 void LearnHighestNumber() {
+  if (g_file.StartLast(catalogue::Key::kNumber, CallSite{0x0018}).InvalidKey())
+    return;
   while (!g_file.ReadNext(g_area, CallSite{0x0020}).AtEnd())
     std::memcpy(g_counter, g_area.number, sizeof g_counter);
 }

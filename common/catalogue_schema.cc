@@ -15,7 +15,10 @@ struct SchemaObject {
 };
 
 // Every object of a catalogue, sorted by name. The CHECKs keep every stored
-// field a byte string of its exact width, whoever writes the file.
+// field a byte string of its exact width, whoever writes the file. The two
+// indexes give the title and package orders (duplicates by number) and
+// hold the other fields too, so a read in those orders never has to look
+// the item up in the table.
 constexpr SchemaObject kObjects[] = {
     {"table", "file_declaration",
      "CREATE TABLE file_declaration(record_length INTEGER NOT NULL)"},
@@ -35,9 +38,9 @@ constexpr SchemaObject kObjects[] = {
      "CHECK(typeof(artist) = 'blob' AND length(artist) = 32)"
      ") WITHOUT ROWID"},
     {"index", "listem_package",
-     "CREATE INDEX listem_package ON listem(package, number)"},
+     "CREATE INDEX listem_package ON listem(package, number, title, artist)"},
     {"index", "listem_title",
-     "CREATE INDEX listem_title ON listem(title, number)"},
+     "CREATE INDEX listem_title ON listem(title, number, package, artist)"},
 };
 
 constexpr const char* kFieldNames[] = {"number", "title", "package"};

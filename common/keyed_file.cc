@@ -26,7 +26,8 @@ enum Statement {
   kSeek = 0,  // + 3 * key index
   kFrom = 1,
   kAfter = 2,
-  kInsert = 9,
+  kLast = 9,  // + key index
+  kInsert = 12,
   kUpdate,
   kRemove,
   kDuplicateCheck,
@@ -44,6 +45,9 @@ constexpr const char* kSql[kStatementCount] = {
     ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
     ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
     ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
+    ITEM_COLUMNS "ORDER BY number DESC LIMIT 1",
+    ITEM_COLUMNS "ORDER BY title DESC, number DESC LIMIT 1",
+    ITEM_COLUMNS "ORDER BY package DESC, number DESC LIMIT 1",
     "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)",
     "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1",
     "DELETE FROM listem WHERE number = ?1",
@@ -52,6 +56,7 @@ constexpr const char* kSql[kStatementCount] = {
 };
 #undef ITEM_COLUMNS
 
+constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
 constexpr int kMaxOpenFiles = 8;
 KeyedFile* g_open_files[kMaxOpenFiles];
 
@@ -104,9 +109,11 @@ bool AtSizeLimit(const char* path) {
   rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return false;
-  char journal[4096];
+  char journal[4096], log[4096];
   std::snprintf(journal, sizeof journal, "%s-journal", path);
-  for (const char* file : {path, static_cast<const char*>(journal)}) {
+  std::snprintf(log, sizeof log, "%s-wal", path);
+  for (const char* file : {path, static_cast<const char*>(journal),
+                           static_cast<const char*>(log)}) {
     struct stat st;
     if (stat(file, &st) == 0 &&
         static_cast<rlim_t>(st.st_size) + 65536 > limit.rlim_cur)
@@ -146,9 +153,26 @@ struct KeyedFile::Impl {
   Listem last{};
   SqliteStmt* cursor = nullptr;
 
+  // True once a change has put the file in write-ahead mode for this run.
+  bool logging = false;
+
   ~Impl() {
     for (SqliteStmt& s : statements) s.Finalize();
+    // Back to a single file at rest: the log is checkpointed and removed.
+    if (logging) sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
+  }
+
+  // An updater writes through a write-ahead log: one sync per change
+  // instead of four, as durable. The file holds its exclusive lock, so the
+  // log index lives in the process and no side file but the log is made.
+  FileStatus StartLogging() {
+    if (logging) return kSuccess;
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr,
+                          nullptr);
+    if (rc != SQLITE_OK) return Engine(rc);
+    logging = true;
+    return kSuccess;
   }
 
   FileStatus Engine(int rc, Phase phase = Phase::kOperation) const {
@@ -181,10 +205,10 @@ struct KeyedFile::Impl {
     const std::size_t widths[] = {sizeof item.number, sizeof item.title,
                                   sizeof item.package, sizeof item.artist};
     for (int i = 0; i < 4; ++i) {
-      if (sqlite3_column_type(s, i) != SQLITE_BLOB ||
-          static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
+      const void* bytes = sqlite3_column_blob(s, i);
+      if (static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
         return false;
-      std::memcpy(fields[i], sqlite3_column_blob(s, i), widths[i]);
+      std::memcpy(fields[i], bytes, widths[i]);
     }
     return true;
   }
@@ -275,6 +299,24 @@ struct KeyedFile::Impl {
     return kSuccess;
   }
 
+  FileStatus StartLast(Key start_key) {
+    Park();
+    position = Position::kNone;
+    key = start_key;
+    FileStatus status = kSuccess;
+    if ((cursor = Ready(kLast + KeyIndex(key), &status)) == nullptr)
+      return status;
+    Listem item;
+    status = Step(item);
+    // The next read seeks forward from this item, not on down this cursor.
+    Park();
+    if (status.AtEnd()) return kNotFound;
+    if (!status.Ok()) return status;
+    last = item;
+    position = Position::kPending;
+    return kSuccess;
+  }
+
   // "02" when another item holds the same title or package.
   FileStatus Duplicates(const Listem& area, bool* duplicate) {
     FileStatus status = kSuccess;
@@ -292,8 +334,10 @@ struct KeyedFile::Impl {
   // Runs an insert or update of the whole item: one durable transaction.
   FileStatus Store(int id, const Listem& area, FileStatus missing) {
     Park();
+    FileStatus status = StartLogging();
+    if (!status.Ok()) return status;
     bool duplicate = false;
-    FileStatus status = Duplicates(area, &duplicate);
+    status = Duplicates(area, &duplicate);
     if (!status.Ok()) return status;
     SqliteStmt* stmt = Ready(id, &status);
     if (stmt == nullptr) return status;
@@ -311,7 +355,8 @@ struct KeyedFile::Impl {
 
   FileStatus Remove(const Listem& area) {
     Park();
-    FileStatus status = kSuccess;
+    FileStatus status = StartLogging();
+    if (!status.Ok()) return status;
     SqliteStmt* stmt = Ready(kRemove, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
@@ -324,9 +369,41 @@ struct KeyedFile::Impl {
 
 namespace {
 
+// An updater that was killed leaves the file in write-ahead mode, with its
+// log. Putting it back in rollback mode (while locks are still taken and
+// let go per statement) folds the log in, so that readers can share the
+// file again. A file that cannot be written is read as it is.
+int LeaveLeftoverLog(sqlite3* db) {
+  SqliteStmt mode;
+  int rc = mode.Ready(db, "PRAGMA journal_mode");
+  if (rc != SQLITE_OK) return rc;
+  if ((rc = mode.Step()) != SQLITE_ROW) return rc;
+  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
+  bool logging = name != nullptr &&
+                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
+  mode.Finalize();
+  if (!logging || sqlite3_db_readonly(db, "main") == 1) return SQLITE_OK;
+  return sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
+}
+
+
+// Each program runs on one thread: the engine needs no mutexes, and no
+// memory statistics.
+void StartEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  sqlite3_initialize();
+}
+
 // Opens the engine on an existing or (with `create`) new file and sets it
 // up: exclusive locking mode keeps every lock from the first use to close.
+// A small page cache keeps every program's memory flat: the listings read
+// pages once, in order, and a change touches only a few.
 FileStatus Connect(const char* path, bool create, sqlite3** db) {
+  StartEngine();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path, db, flags, nullptr);
@@ -342,10 +419,14 @@ FileStatus Connect(const char* path, bool create, sqlite3** db) {
   sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_timeout(*db, 1000);
   rc = sqlite3_exec(*db,
-                    "PRAGMA locking_mode = EXCLUSIVE;"
                     "PRAGMA synchronous = FULL;"
+                    "PRAGMA cache_size = -256;"
                     "PRAGMA cell_size_check = ON",
                     nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && !create) rc = LeaveLeftoverLog(*db);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(*db, "PRAGMA locking_mode = EXCLUSIVE", nullptr,
+                      nullptr, nullptr);
   return StatusFromSqlite(rc, sqlite3_system_errno(*db), Phase::kOpen);
 }
 
@@ -489,6 +570,12 @@ FileStatus KeyedFile::Start(Key key, Rel rel, std::size_t len,
   if (impl_ == nullptr || impl_->mode == Mode::kOutput)
     return Gate(kReadNotAllowed, site);
   return Gate(impl_->Start(key, rel, len, area), site);
+}
+
+FileStatus KeyedFile::StartLast(Key key, CallSite site) {
+  if (impl_ == nullptr || impl_->mode == Mode::kOutput)
+    return Gate(kReadNotAllowed, site);
+  return Gate(impl_->StartLast(key), site);
 }
 
 FileStatus KeyedFile::Write(const Listem& area, CallSite site) {

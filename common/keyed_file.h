@@ -42,6 +42,10 @@ class KeyedFile {
   FileStatus Start(Key key, Rel rel, std::size_t len, const Listem& area,
                    CallSite site);
 
+  // Makes `key` the current order and places the read position before the
+  // last item in it: "00", or "23" when the file holds no item.
+  FileStatus StartLast(Key key, CallSite site);
+
   // Adds `area` as a new item: "00", "02" (its title or package existed),
   // "22" (the number exists; nothing written). Durable when it returns.
   FileStatus Write(const Listem& area, CallSite site);

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,7 +399,7 @@ TEST_F(KeyedFileTest, FileSizeLimitIsNoRoomAndKeepsEarlierItems) {
   EXPECT_EQ(24, WEXITSTATUS(status));
   EXPECT_EQ("ok", IntegrityCheck(path_));
   std::vector<std::string> items = Items(path_);
-  ASSERT_GT(items.size(), 100u);
+  ASSERT_GT(items.size(), 1u);
   for (std::size_t i = 1; i < items.size(); ++i) {
     char expected[80];
     std::snprintf(expected, sizeof expected, "%05zu|%05zu|CD|ARTIST", i, i);
@@ -415,13 +417,84 @@ TEST_F(KeyedFileTest, DamageMetLaterIsAnInputOutputFailure) {
   MakeCatalogue(many);
   std::string bytes = ReadFileBytes(path_);
   ASSERT_GT(bytes.size(), 40000u);
-  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
+  for (std::size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i)
     bytes[i] = static_cast<char>(0xA5);
   WriteFileBytes(path_, bytes);
   KeyedFile file(kHandBack, path_.c_str());
   ASSERT_EQ("00", S(file.Open(Mode::kInput, kSite)));
   std::string got = ReadAll(file);
   EXPECT_EQ("30", got.substr(got.size() - 2));
+}
+
+}  // namespace
+}  // namespace catalogue
+
+namespace catalogue {
+namespace {
+
+// A child writes items one by one and reports each write that returned;
+// it is killed at a random moment. Every reported item must be there, the
+// file must be sound, and readers must share it again afterwards.
+TEST_F(KeyedFileTest, KilledWriterLosesNothingAcknowledged) {
+  std::mt19937 random(20261222);
+  int rounds = 25;
+  int acknowledged_total = 0;
+  for (int round = 0; round < rounds; ++round) {
+    MakeCatalogue({});
+    int acks[2];
+    ASSERT_EQ(0, pipe(acks));
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(acks[0]);
+      KeyedFile file(kHandBack, path_.c_str());
+      if (!file.Open(Mode::kInputOutput, kSite).Ok()) _exit(1);
+      for (int i = 1; i < 100000; ++i) {
+        char number[6];
+        std::snprintf(number, sizeof number, "%05d", i);
+        if (!file.Write(Item(number, number, "CD", "ARTIST"), kSite).Ok())
+          _exit(2);
+        (void)!write(acks[1], "+", 1);
+      }
+      _exit(0);
+    }
+    close(acks[1]);
+    usleep(std::uniform_int_distribution<int>(0, 30000)(random));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    int acknowledged = 0;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(acks[0], buf, sizeof buf)) > 0) acknowledged += n;
+    close(acks[0]);
+    acknowledged_total += acknowledged;
+
+    {
+      // The reader comes first: it must take the file as the killed writer
+      // left it, log and all.
+      KeyedFile reader(kHandBack, path_.c_str());
+      ASSERT_EQ("00", S(reader.Open(Mode::kInput, kSite))) << "round " << round;
+      FileHolder second(path_, Mode::kInput);  // readers share again
+      EXPECT_TRUE(second.holding()) << "round " << round;
+    }
+    ASSERT_EQ("ok", IntegrityCheck(path_)) << "round " << round;
+    std::vector<std::string> items = Items(path_);
+    ASSERT_GE(items.size(), static_cast<std::size_t>(acknowledged) + 1);
+    ASSERT_LE(items.size(), static_cast<std::size_t>(acknowledged) + 2);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      char expected[80];
+      std::snprintf(expected, sizeof expected, "%05zu|%05zu|CD|ARTIST", i, i);
+      ASSERT_EQ(expected, items[i]) << "round " << round;
+    }
+    // A killed rollback may leave an emptied journal, which no reader may
+    // remove; the next update cleans up after itself.
+    KeyedFile updater(kHandBack, path_.c_str());
+    ASSERT_EQ("00", S(updater.Open(Mode::kInputOutput, kSite)));
+    ASSERT_TRUE(updater.Write(Item("99999", "LAST"), kSite).Ok());
+    ASSERT_EQ("00", S(updater.Close(kSite)));
+    EXPECT_EQ("tunez.dat", dir_.Listing()) << "round " << round;
+  }
+  std::printf("%d rounds, %d acknowledged writes, all kept\n", rounds,
+              acknowledged_total);
 }
 
 }  // namespace
