@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "keyed_file.h"
+#include "terminal.h"
 
 namespace catalogue {
 namespace {
@@ -63,12 +64,16 @@ void EndRun(int exit_code) {
 
 void FatalFileError(FileStatus status, CallSite site) {
   FinishConsole();  // the report comes after the terminal is given back
+  // Each line ends CR LF as it arrives; a terminal that adds the CR itself
+  // is given LF alone.
+  const char* line_end = terminal::AddsCarriageReturns(2) ? "\n" : "\r\n";
   char report[160];
   int n = std::snprintf(report, sizeof report,
-                        "KFE0002: File status %c%c on C:TUNEZ.DAT\r\n"
+                        "KFE0002: File status %c%c on C:TUNEZ.DAT%s"
                         "KFE0001: Error detected at offset %04X in segment 01"
-                        " of program %s\r\n",
-                        status.c[0], status.c[1], site.offset, g_program_name);
+                        " of program %s%s",
+                        status.c[0], status.c[1], line_end, site.offset,
+                        g_program_name, line_end);
   if (n > 0) WriteAll(2, report, static_cast<std::size_t>(n));
   CloseAllFiles();
   std::_Exit(99);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -185,8 +184,7 @@ int Hold::OpenControlling() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   termios own;
-  struct stat device;
-  if (tcgetattr(fd, &own) != 0 || fstat(fd, &device) != 0) {
+  if (tcgetattr(fd, &own) != 0) {
     close(fd);
     return -1;
   }
@@ -194,10 +192,12 @@ int Hold::OpenControlling() {
   {
     BlockedSignals blocked(false);
     // Standard output may be this terminal, already held for its line ends:
-    // its own settings were saved then, before we changed them.
+    // its own settings were saved then, before we changed them. /dev/tty
+    // has a device number of its own, so the test is whether the held one
+    // is the controlling terminal.
+    pid_t session = getsid(0);
     for (int i = 0; i < count_; ++i) {
-      struct stat other;
-      if (fstat(devices_[i].fd, &other) == 0 && other.st_rdev == device.st_rdev) {
+      if (tcgetsid(devices_[i].fd) == session) {
         devices_[i].ours = KeyMode(devices_[i].own);
         held = true;
       }
@@ -247,7 +247,8 @@ void Hold::EndIfSignalled() {
 void Hold::GiveBack() {
   if (!taken_) return;
   taken_ = 0;
-  for (int i = 0; i < count_; ++i)
+  // Last taken first, so the settings saved first are the ones left.
+  for (int i = count_; i-- > 0;)
     tcsetattr(devices_[i].fd, TCSANOW, &devices_[i].own);
 }
 
@@ -332,5 +333,11 @@ Wait WaitFor(int fd, short events, int timeout_ms) {
 }
 void EndIfSignalled() { g_hold.EndIfSignalled(); }
 int PendingExitCode() { return g_hold.PendingExitCode(); }
+
+bool AddsCarriageReturns(int fd) {
+  termios settings;
+  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return false;
+  return (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
+}
 
 }  // namespace catalogue::terminal

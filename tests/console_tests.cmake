@@ -16,12 +16,12 @@ target_link_libraries(pty_harness PUBLIC util)
 add_executable(console_answer_test
   ${CONSOLE_TEST_DIR}/console_answer_test.cc
 )
-target_link_libraries(console_answer_test PRIVATE catalogue_core
+target_link_libraries(console_answer_test PRIVATE catalogue_core pty_harness
                       GTest::gtest_main)
 gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30)
 
 add_executable(console_pty_test ${CONSOLE_TEST_DIR}/console_pty_test.cc)
-target_link_libraries(console_pty_test PRIVATE pty_harness catalogue_core
+target_link_libraries(console_pty_test PRIVATE pty_harness
                       GTest::gtest_main)
 target_compile_definitions(console_pty_test PRIVATE
   CONSOLE_PROBE="$<TARGET_FILE:console_probe>")

@@ -1,0 +1,262 @@
+// Answer reading through scripted keys: what a key sequence leaves in the
+// field and what it echoes, for terminal keys, the digit reader and
+// redirected input; and the two field operations.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "answer_editor.h"
+#include "console.h"
+#include "key_decoder.h"
+#include "key_source.h"
+#include "pty_harness.h"
+
+namespace catalogue {
+namespace {
+
+// One part of a script: bytes that arrive at once, a pause (in virtual
+// time: a wait shorter than the pause times out), or a signal.
+struct Beat {
+  enum class Kind { kBytes, kPause, kSignal };
+  // Not explicit, so a script reads as its text.
+  Beat(const char* text) : bytes(text) {}
+  Beat(std::string text) : bytes(std::move(text)) {}
+  static Beat Pause(int ms) {
+    Beat beat("");
+    beat.kind = Kind::kPause;
+    beat.ms = ms;
+    return beat;
+  }
+  static Beat Signal() {
+    Beat beat("");
+    beat.kind = Kind::kSignal;
+    return beat;
+  }
+  Kind kind = Kind::kBytes;
+  std::string bytes;
+  int ms = 0;
+};
+
+// Plays a script; after its end the source is gone.
+class ScriptedSource final : public KeySource {
+ public:
+  explicit ScriptedSource(std::vector<Beat> script) : script_(std::move(script)) {}
+
+  Got Next(unsigned char* byte, int timeout_ms) override {
+    while (next_ < script_.size()) {
+      Beat& beat = script_[next_];
+      if (beat.kind == Beat::Kind::kSignal) {
+        ++next_;
+        return Got::kInterrupted;
+      }
+      if (beat.kind == Beat::Kind::kPause) {
+        if (timeout_ms >= 0 && beat.ms > timeout_ms) {
+          beat.ms -= timeout_ms;
+          return Got::kTimeout;
+        }
+        ++next_;
+        continue;
+      }
+      if (offset_ < beat.bytes.size()) {
+        *byte = static_cast<unsigned char>(beat.bytes[offset_++]);
+        return Got::kByte;
+      }
+      ++next_;
+      offset_ = 0;
+    }
+    return Got::kEnd;
+  }
+
+ private:
+  std::vector<Beat> script_;
+  std::size_t next_ = 0, offset_ = 0;
+};
+
+class StringEcho final : public EchoSink {
+ public:
+  void Echo(const char* bytes, std::size_t len) override { text.append(bytes, len); }
+  std::string text;
+};
+
+struct Answer {
+  std::string field;  // the whole field; it starts as dots
+  std::string echo;
+  AnswerEnd end = AnswerEnd::kKey;
+};
+
+struct Case {
+  std::string name;
+  std::vector<Beat> script;
+  std::vector<Answer> answers;  // read one after the other
+  std::size_t width = 8;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+enum class Reader { kTerminal, kDigit, kRedirected, kRedirectedDigit };
+
+// Reads the answers of `c` one after another from one decoder, as the
+// console does, and checks each.
+void Check(const Case& c, Reader reader) {
+  bool redirected = reader == Reader::kRedirected || reader == Reader::kRedirectedDigit;
+  bool digits = reader == Reader::kDigit || reader == Reader::kRedirectedDigit;
+  ScriptedSource source(c.script);
+  KeyDecoder keys(source, redirected ? KeyDecoder::Mode::kRedirected
+                                     : KeyDecoder::Mode::kTerminal);
+  for (std::size_t i = 0; i < c.answers.size(); ++i) {
+    SCOPED_TRACE("answer " + std::to_string(i + 1));
+    std::string field(c.width, '.');
+    StringEcho echo;
+    AnswerEditor editor(c.width, digits, redirected);
+    AnswerEnd end = EditAnswer(keys, editor, echo);
+    editor.StoreInto(field.data());
+    EXPECT_EQ(Visible(c.answers[i].field), Visible(field));
+    EXPECT_EQ(Visible(c.answers[i].echo), Visible(echo.text));
+    EXPECT_EQ(c.answers[i].end, end);
+  }
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// A key that gives no character ends the answer without a line end, and no
+// byte of it is stored here or in the next answer.
+Case OtherKey(const char* name, const char* sequence) {
+  return {name, {"A", sequence, "B\r"}, {{"A.......", "A"}, {"B.......", "B\r\n"}}};
+}
+
+class TerminalKeys : public testing::TestWithParam<Case> {};
+TEST_P(TerminalKeys, FieldAndEcho) { Check(GetParam(), Reader::kTerminal); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, TerminalKeys,
+    testing::Values(
+        Case{"TypedThenEnter", {"AB\r"}, {{"AB......", "AB\r\n"}}},
+        Case{"PastWidthBellsAndFullDoesNotEnd", {"ABC", "D\r"}, {{"AB", "AB\a\a\r\n"}}, 2},
+        Case{"BothBackspacesEraseOne", {"ABC\x7f\x08", "D\r"},
+             {{"AD......", "ABC\b \b\b \bD\r\n"}}},
+        Case{"EraseWithNothingHeld", {"\x7f\x1b[D\r"}, {{"........", "\r\n"}}},
+        Case{"LeftErasesRightRestoresInOrder",
+             {"ABC\x1b[D\x1bOD\x1bOC\x1b[C\r"},
+             {{"ABC.....", "ABC\b \b\b \bBC\r\n"}}},
+        Case{"RightWithNothingErased", {"A\x1b[C\r"}, {{"A.......", "A\r\n"}}},
+        Case{"TypingForgetsTheErased", {"AB\x7fX\x1b[C\r"},
+             {{"AX......", "AB\b \bX\r\n"}}},
+        Case{"RefusedKeyKeepsTheErased", {"AB\x7f\xc3\xa9\x1b[C\r"},
+             {{"AB", "AB\b \b\aB\r\n"}}, 2},
+        Case{"OnlyWhatIsHeldIsStored", {"ABC\x7f\x7f\r"}, {{"A.......", "ABC\b \b\b \b\r\n"}}},
+        Case{"EnterAloneLeavesTheField", {"\r"}, {{"........", "\r\n"}}},
+        Case{"KeypadEnterAndCtrlJ", {"A\x1bOM", "B\n"},
+             {{"A.......", "A\r\n"}, {"B.......", "B\r\n"}}},
+        Case{"TabEndsWithoutLineEnd", {"AB\tC\r"},
+             {{"AB......", "AB"}, {"C.......", "C\r\n"}}},
+        Case{"EscAfterSilence", {"AB\x1b", Beat::Pause(60), "C\r"},
+             {{"AB......", "AB"}, {"C.......", "C\r\n"}}},
+        Case{"EscThenLateBracketIsText", {"\x1b", Beat::Pause(300), "[D\r"},
+             {{"........", ""}, {"[D......", "[D\r\n"}}},
+        Case{"SequenceWaitsPastEscTime", {"A\x1b[", Beat::Pause(300), "D\r"},
+             {{"........", "A\b \b\r\n"}}},
+        Case{"SignalDoesNotTearSequence", {"A\x1b", Beat::Signal(), "[D\r"},
+             {{"........", "A\b \b\r\n"}}},
+        Case{"SignalRestartsEscWait",
+             {"A\x1b", Beat::Pause(40), Beat::Signal(), Beat::Pause(40), "[D\r"},
+             {{"........", "A\b \b\r\n"}}},
+        OtherKey("F5", "\x1b[15~"), OtherKey("ConsoleF1", "\x1b[[A"),
+        OtherKey("Ss3F1", "\x1bOP"), OtherKey("Delete", "\x1b[3~"),
+        OtherKey("ShiftHome", "\x1b[1;2H"), OtherKey("RxvtShiftHome", "\x1b[7$"),
+        OtherKey("CtrlLeft", "\x1b[1;5D"), OtherKey("AltX", "\x1bx"),
+        OtherKey("AltCharacter", "\x1b\xc3\xa9"),
+        Case{"SecondEscBeginsNextKey", {"A\x1b\x1bOMB\r"},
+             {{"A.......", "A"}, {"........", "\r\n"}, {"B.......", "B\r\n"}}},
+        Case{"ControlByteCutsSequence", {"A\x1b[1\r"},
+             {{"A.......", "A"}, {"........", "\r\n"}}},
+        Case{"PasteMarkersDropped", {"\x1b[200~AB\x1b[201~C\r"},
+             {{"ABC.....", "ABC\r\n"}}},
+        Case{"OtherControlBytesIgnored", {"A\x01\x02\x1a\x13\x16\x0f", "B\r"},
+             {{"AB......", "AB\r\n"}}},
+        Case{"TwoByteCharacterErasedWhole", {"\xc3\xa9\x7f\xc3\xa9\r"},
+             {{"\xc3\xa9......", "\xc3\xa9\b \b\xc3\xa9\r\n"}}},
+        Case{"WideCharacterErasedInTwoColumns", {"\xe6\x97\xa5\x7f\r"},
+             {{"........", "\xe6\x97\xa5\b \b\b \b\r\n"}}},
+        Case{"CharacterThatFitsExactly", {"A\xe6\x97\xa5\r"}, {{"A\xe6\x97\xa5", "A\xe6\x97\xa5\r\n"}}, 4},
+        Case{"CharacterThatDoesNotFitIsRefused", {"AB\xe6\x97\xa5\r"},
+             {{"AB..", "AB\a\r\n"}}, 4},
+        Case{"StrayLeadKeepsNextKey", {"\xe9", "A\r"}, {{"A.......", "A\r\n"}}},
+        Case{"C1CsiIsNoSequence", {"\x9b", "D\r"}, {{"D.......", "D\r\n"}}},
+        Case{"StrayContinuationsDropped", {"\x80\xbf", "A\r"}, {{"A.......", "A\r\n"}}},
+        Case{"GoneTerminalEndsTheAnswer", {"AB"}, {{"AB......", "AB", AnswerEnd::kInputEnd}}}),
+    CaseName);
+
+class DigitKeys : public testing::TestWithParam<Case> {};
+TEST_P(DigitKeys, FieldAndEcho) { Check(GetParam(), Reader::kDigit); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Digit, DigitKeys,
+    testing::Values(
+        Case{"DigitThenEnter", {"7\r"}, {{"7", "7\r\n"}}, 1},
+        Case{"OthersAndSecondDigitBell", {"a7 8\xc3\xa9\r"}, {{"7", "\a7\a\a\a\r\n"}}, 1},
+        Case{"EnterWithNoDigitEchoesNothing", {"\r"}, {{".", ""}}, 1},
+        Case{"DigitKeptHoweverItEnds", {"5\t"}, {{"5", "5"}}, 1},
+        Case{"ErasedDigitThenEnter", {"5\x7f\r"}, {{".", "5\b \b"}}, 1}),
+    CaseName);
+
+class RedirectedBytes : public testing::TestWithParam<Case> {};
+TEST_P(RedirectedBytes, Field) { Check(GetParam(), Reader::kRedirected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirected, RedirectedBytes,
+    testing::Values(
+        Case{"CrTabAndEscEnd", {"AB\rC\tD\x1b", "E\r"},
+             {{"AB..", ""}, {"C...", ""}, {"D...", ""}, {"E...", ""}}, 4},
+        Case{"LfDelAndControlBytesSkipped", {"A\nB\x7f\x01\x08", "C\r"}, {{"ABC.", ""}}, 4},
+        Case{"ExtraBytesDroppedSilently", {"ABCDEF\rG\r"}, {{"ABCD", ""}, {"G...", ""}}, 4},
+        Case{"CharacterWholeOrDropped", {"AB\xe6\x97\xa5", "C\rA\xe6\x97\xa5\r"},
+             {{"ABC.", ""}, {"A\xe6\x97\xa5", ""}}, 4},
+        Case{"InvalidBytesDropped", {"\xe9", "A\x9b", "B\r"}, {{"AB..", ""}}, 4},
+        Case{"EscStartsNoSequence", {"\x1b[D\r"}, {{"....", ""}, {"[D..", ""}}, 4},
+        Case{"CtrlZEndsTheInput", {"AB\x1a", "CD\r"},
+             {{"AB..", "", AnswerEnd::kInputEnd}, {"....", "", AnswerEnd::kInputEnd}}, 4},
+        Case{"EndOfInputKeepsWhatIsHeld", {"AB\rCD"},
+             {{"AB..", ""}, {"CD..", "", AnswerEnd::kInputEnd},
+              {"....", "", AnswerEnd::kInputEnd}}, 4}),
+    CaseName);
+
+class RedirectedDigit : public testing::TestWithParam<Case> {};
+TEST_P(RedirectedDigit, Field) { Check(GetParam(), Reader::kRedirectedDigit); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirected, RedirectedDigit,
+    testing::Values(
+        Case{"FirstDigitKept", {"a7 8\r"}, {{"7", ""}}, 1},
+        Case{"EnterAlone", {"\r"}, {{".", ""}}, 1},
+        Case{"DigitKeptAtEndOfInput", {"x9"}, {{"9", "", AnswerEnd::kInputEnd}}, 1}),
+    CaseName);
+
+TEST(FieldOperations, UpperCaseAndAddDigit) {
+  struct Upper {
+    std::string in, out;
+  } uppers[] = {
+      {"abc xyz", "ABC XYZ"}, {"`az{@AZ[", "`AZ{@AZ["}, {"\xc3\xa9", "\xc3\xa9"}};
+  for (const Upper& u : uppers) {
+    std::string field = u.in;
+    UpperCase(field.data(), field.size());
+    EXPECT_EQ(Visible(u.out), Visible(field)) << u.in;
+  }
+  struct Add {
+    std::string in;
+    int literal;
+    std::string out;
+  } adds[] = {{"00000", 1, "00001"}, {"00009", 1, "00010"}, {"99", 1, "00"},
+              {"12", 9, "21"},       {"5", 0, "5"},         {"0999", 3, "1002"}};
+  for (const Add& a : adds) {
+    std::string digits = a.in;
+    AddDigit(digits.data(), digits.size(), a.literal);
+    EXPECT_EQ(a.out, digits) << a.in << " + " << a.literal;
+  }
+}
+
+}  // namespace
+}  // namespace catalogue

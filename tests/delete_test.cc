@@ -1,0 +1,258 @@
+// TUNEZDEL as a user runs it with redirected input: the exact screen bytes
+// and the catalogue rows after each session.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue_rows.h"
+#include "file_holder.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Item {
+  const char* number;
+  const char* title;
+  const char* package;
+  const char* artist;
+};
+
+// Placed after TINIT, so the seed item 00000 is there too.
+const std::vector<Item> kThree = {
+    {"00001", "ABBA GOLD", "CD", "ABBA"},
+    {"00002", "BAD", "LP", "THE SINGER"},
+    {"00003", "THRILLER", "RECORD", "THE SINGER"},
+};
+const std::string kSeedRow = "00000|<0>|<0>|<0>";
+const std::string kAbbaRow = "00001|ABBA GOLD|CD|ABBA";
+const std::string kBadRow = "00002|BAD|LP|THE SINGER";
+const std::string kThrillerRow = "00003|THRILLER|RECORD|THE SINGER";
+const std::vector<std::string> kThreeRows = {kSeedRow, kAbbaRow, kBadRow,
+                                             kThrillerRow};
+
+// Two items titled BLUE; the one placed first has the higher number.
+const std::vector<Item> kTwoBlue = {
+    {"00005", "BLUE", "LP", "LATER"},
+    {"00002", "BLUE", "CD", "EARLIER"},
+    {"00007", "CALM", "CD", "LAST"},
+};
+const std::string kBlueEarlierRow = "00002|BLUE|CD|EARLIER";
+const std::string kBlueLaterRow = "00005|BLUE|LP|LATER";
+const std::string kCalmRow = "00007|CALM|CD|LAST";
+
+// An item whose title is all spaces sorts below every title that can be
+// typed, like the seed item.
+const std::vector<Item> kWithBlank = {
+    {"00004", "", "LP", "NOBODY"},
+    {"00001", "ABBA GOLD", "CD", "ABBA"},
+    {"00002", "BAD", "LP", "THE SINGER"},
+};
+const std::string kBlankRow = "00004||LP|NOBODY";
+
+std::string Padded(const char* text, std::size_t width) {
+  std::string bytes(text);
+  bytes.resize(width, ' ');
+  return bytes;
+}
+
+// Screen pieces, each with its line ends.
+const std::string kAskTitle = "ENTER MUSIC TITLE TO DELETE.\r\n";
+const std::string kAskDelete = " \r\nDELETE THIS RECORD (Y/N)?\r\n";
+const std::string kAskSeeNext = "SEE NEXT RECORD (Y/N)?\r\n";
+
+// The item as shown, then the delete question.
+std::string Reviewed(const Item& item) {
+  return " \r\n"
+         "1.      MUSIC TITLE:  " +
+         Padded(item.title, 32) + "\r\n" +
+         "2.    MUSIC PACKAGE:  " + Padded(item.package, 8) + "\r\n" +
+         "3.     MUSIC ARTIST:  " + Padded(item.artist, 32) + "\r\n" +
+         kAskDelete;
+}
+const std::string kAbba = Reviewed(kThree[0]);
+const std::string kBad = Reviewed(kThree[1]);
+const std::string kThriller = Reviewed(kThree[2]);
+const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
+const std::string kBlueLater = Reviewed(kTwoBlue[0]);
+const std::string kCalm = Reviewed(kTwoBlue[2]);
+
+void MakeCatalogue(const TempDir& dir, const std::vector<Item>& items) {
+  ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
+  for (const Item& i : items)
+    PlaceItem(dir.File(), i.number, i.title, i.package, i.artist);
+}
+
+struct Session {
+  const char* name;
+  const std::vector<Item>* catalogue;
+  std::string input;
+  std::string out;
+  std::vector<std::string> rows;
+};
+
+class DeleteSession : public testing::TestWithParam<Session> {};
+
+TEST_P(DeleteSession, ShowsExactlyAndLeavesTheRows) {
+  const Session& s = GetParam();
+  TempDir dir;
+  MakeCatalogue(dir, *s.catalogue);
+  RunResult r = RunProgram(dir.path(), "TUNEZDEL", s.input);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.exit_code) << "signal " << r.term_signal;
+  EXPECT_EQ(Escaped(s.out), Escaped(r.out));
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(s.rows, Items(dir.File()));
+  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+}
+
+// When the input runs out, every later answer is Enter alone: an undecided
+// end then asks for the title once more, and that ends the run.
+INSTANTIATE_TEST_SUITE_P(
+    Search, DeleteSession,
+    testing::Values(
+        Session{"NoInputEndsAtTheTitle", &kThree, "", kAskTitle, kThreeRows},
+        Session{"EnterAloneTitleEnds", &kThree, "\rBAD\ry\r", kAskTitle,
+                kThreeRows},
+        Session{"SpacesOnlyTitleEnds", &kThree, "   \rBAD\ry\r", kAskTitle,
+                kThreeRows},
+        Session{"BeginningOfATitle", &kThree, "ABBA\rn\rn\r",
+                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
+        Session{"NextTitleInOrder", &kThree, "BA\rn\rn\r",
+                kAskTitle + kBad + kAskSeeNext, kThreeRows},
+        Session{"TitleNotStoredFindsTheNext", &kThree, "CAT\rn\rn\r",
+                kAskTitle + kThriller + kAskSeeNext, kThreeRows},
+        Session{"LowerCaseFindsTheSame", &kThree, "abba gold\rn\rn\r",
+                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
+        Session{"AboveAllShowsNothingAndAsksAgain", &kThree, "ZZZ\rbad\rn\rn\r",
+                kAskTitle + kAskTitle + kBad + kAskSeeNext, kThreeRows}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Deleting, DeleteSession,
+    testing::Values(
+        Session{"YesDeletesTheItemShownAndEnds",
+                &kThree,
+                "BAD\ry\r",
+                kAskTitle + kBad,
+                {kSeedRow, kAbbaRow, kThrillerRow}},
+        Session{"LowerCaseYesDeletes",
+                &kThree,
+                "thr\ry\r",
+                kAskTitle + kThriller,
+                {kSeedRow, kAbbaRow, kBadRow}},
+        // Only one item per run, whatever the input holds after the yes.
+        Session{"OneDeletePerRun",
+                &kThree,
+                "BAD\ry\rTHRILLER\ry\rABBA\ry\r",
+                kAskTitle + kBad,
+                {kSeedRow, kAbbaRow, kThrillerRow}},
+        Session{"FirstOfEqualTitles",
+                &kTwoBlue,
+                "BLUE\ry\r",
+                kAskTitle + kBlueEarlier,
+                {kSeedRow, kBlueLaterRow, kCalmRow}},
+        Session{"SecondOfEqualTitlesHasTheHigherNumber",
+                &kTwoBlue,
+                "BLUE\rn\ry\ry\r",
+                kAskTitle + kBlueEarlier + kAskSeeNext + kBlueLater,
+                {kSeedRow, kBlueEarlierRow, kCalmRow}},
+        // From the lowest title that can be typed, the first real item is
+        // found: neither the seed nor the blank title is ever reached.
+        Session{"SeedAndBlankTitleAreNeverShown",
+                &kWithBlank,
+                "!\ry\r",
+                kAskTitle + kAbba,
+                {kSeedRow, kBadRow, kBlankRow}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    SteppingOn, DeleteSession,
+    testing::Values(
+        // The title area is filled with spaces again, so BA is searched as
+        // BA and not over what is left of THRILLER.
+        Session{"PastTheLastAfterOneStep",
+                &kThree,
+                "THRILLER\rn\ry\rBA\ry\r",
+                kAskTitle + kThriller + kAskSeeNext + kAskTitle + kBad,
+                {kSeedRow, kAbbaRow, kThrillerRow}},
+        Session{"PastTheLastAfterManySteps", &kThree,
+                "abba\rn\ry\rn\ry\rn\ry\r",
+                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
+                    kThriller + kAskSeeNext + kAskTitle,
+                kThreeRows},
+        Session{
+            "BlankTitleIsNotReachedBySteppingOn",
+            &kWithBlank,
+            "!\rn\ry\rn\ry\r",
+            kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kAskTitle,
+            {kSeedRow, kAbbaRow, kBadRow, kBlankRow}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeleteSession,
+    testing::Values(
+        Session{"EnterAloneFirstAtDeleteIsNeither", &kThree, "BAD\r\r\r",
+                kAskTitle + kBad + kAskTitle, kThreeRows},
+        Session{"EnterAloneFirstAtSeeNextIsNeither", &kThree, "BAD\rn\r\r",
+                kAskTitle + kBad + kAskSeeNext + kAskTitle, kThreeRows},
+        Session{"EnterAloneAtDeleteAfterNIsN", &kThree, "ABBA\rn\ry\r\rn\r",
+                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext,
+                kThreeRows},
+        Session{
+            "EnterAloneAtSeeNextAfterYIsY",
+            &kThree,
+            "ABBA\rn\ry\rn\r\ry\r",
+            kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kThriller,
+            {kSeedRow, kAbbaRow, kBadRow}},
+        // The Y left in the see-next answer is not acted on.
+        Session{"OtherDeleteAnswerAsksNoSeeNext", &kThree, "ABBA\rn\ry\rX\r",
+                kAskTitle + kAbba + kAskSeeNext + kBad + kAskTitle, kThreeRows},
+        Session{"OtherSeeNextAnswerIsUndecided", &kThree,
+                "BAD\rn\rX\rCAT\rn\rn\r",
+                kAskTitle + kBad + kAskSeeNext + kAskTitle + kThriller +
+                    kAskSeeNext,
+                kThreeRows}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
+  TempDir dir;
+  MakeCatalogue(dir, kThree);
+  ASSERT_EQ(0, RunProgram(dir.path(), "TUNEZDEL", "THRILLER\ry\r").exit_code);
+  RunResult r = RunProgram(dir.path(), "TUNEZ", "NEW\rCD\rART\rn\r");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{kSeedRow, kAbbaRow, kBadRow,
+                                      "00003|NEW|CD|ART"}),
+            Items(dir.File()));
+}
+
+// The two report lines of a file failure that ends the run.
+void ExpectFileFailure(const RunResult& r, const char* status) {
+  EXPECT_EQ(99, r.exit_code) << "signal " << r.term_signal;
+  EXPECT_EQ("", r.out);
+  std::string first =
+      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
+  EXPECT_EQ(first, r.err.substr(0, first.size())) << Escaped(r.err);
+  EXPECT_NE(std::string::npos, r.err.find(" of program TUNEZDEL\r\n"))
+      << Escaped(r.err);
+}
+
+TEST(DeleteFailure, NoCatalogueEndsBeforeAnythingIsShown) {
+  TempDir dir;
+  ExpectFileFailure(RunProgram(dir.path(), "TUNEZDEL", "BAD\ry\r"), "35");
+  EXPECT_EQ("", dir.Listing());
+}
+
+TEST(DeleteFailure, CatalogueInUseByAReaderIsRefused) {
+  TempDir dir;
+  MakeCatalogue(dir, kThree);
+  {
+    FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
+    ASSERT_TRUE(reader.holding());
+    ExpectFileFailure(RunProgram(dir.path(), "TUNEZDEL", "BAD\ry\r"), "61");
+  }
+  EXPECT_EQ(kThreeRows, Items(dir.File()));
+}
+
+}  // namespace
