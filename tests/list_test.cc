@@ -1,0 +1,284 @@
+// TLIST and TLIST2 as a user runs them with input from a pipe: the exact
+// quick view for a given catalogue, its pages and counts, and the file
+// left as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "catalogue_rows.h"
+#include "file_holder.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace {
+
+// Heading, one-space line, column header (written in three pieces), one-space
+// line.
+const std::string kTop =
+    "                               QUICK VIEW\r\n"
+    " \r\n"
+    "MUSIC TITLE "
+    "                       PACKAGE"
+    "                ARTIST\r\n"
+    " \r\n";
+static_assert(sizeof("                               QUICK VIEW") - 1 == 41);
+static_assert(sizeof("MUSIC TITLE "
+                     "                       PACKAGE"
+                     "                ARTIST") - 1 == 64);
+
+// One-space line, then the footer (76 bytes) with the count. With redirected
+// input the answer read after it echoes nothing.
+std::string Pause(const char* count) {
+  return std::string(" \r\n"
+                     "PRESS ENTER TO CONTINUE . . .           "
+                     "                 RECORD COUNT: ") +
+         count + "\r\n";
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  std::string bytes = text;
+  bytes.resize(width, ' ');
+  return bytes;
+}
+
+// A 78-byte item line: title 32, 3 spaces, package 8, 3 spaces, artist 32.
+std::string Line(const std::string& title, const std::string& package,
+                 const std::string& artist) {
+  return Padded(title, 32) + "   " + Padded(package, 8) + "   " +
+         Padded(artist, 32) + "\r\n";
+}
+
+struct Item {
+  std::string number, title, package, artist;
+};
+
+// Items 1 to n, numbered, titled and named so that number order, title order
+// and package order (all "CD") agree.
+std::vector<Item> Numbered(int n) {
+  std::vector<Item> items;
+  for (int i = 1; i <= n; ++i) {
+    char number[16], title[24], artist[24];
+    std::snprintf(number, sizeof number, "%05d", i);
+    std::snprintf(title, sizeof title, "SONG %02d", i);
+    std::snprintf(artist, sizeof artist, "SINGER %02d", i);
+    items.push_back({number, title, "CD", artist});
+  }
+  return items;
+}
+// The item lines of Numbered() items from..to.
+std::string Lines(int from, int to) {
+  std::string lines;
+  for (int i = from; i <= to; ++i) {
+    char title[24], artist[24];
+    std::snprintf(title, sizeof title, "SONG %02d", i);
+    std::snprintf(artist, sizeof artist, "SINGER %02d", i);
+    lines += Line(title, "CD", artist);
+  }
+  return lines;
+}
+
+// A catalogue made by TINIT (the seed item) with the items placed after it.
+void MakeCatalogue(const TempDir& dir, const std::vector<Item>& items) {
+  RunResult r = RunProgram(dir.path(), "TINIT", "");
+  ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
+  for (const Item& item : items)
+    PlaceItem(dir.File(), item.number.c_str(), item.title.c_str(),
+              item.package.c_str(), item.artist.c_str());
+}
+
+// Runs a listing and checks it ends normally with exactly `expected` and
+// leaves the catalogue as it was.
+void ExpectListing(const TempDir& dir, const char* program,
+                   const std::string& input, const std::string& expected) {
+  SCOPED_TRACE(program);
+  std::string before = ReadFileBytes(dir.File());
+  RunResult r = RunProgram(dir.path(), program, input);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.term_signal);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(Escaped(expected), Escaped(r.out));
+  EXPECT_EQ("", Escaped(r.err));
+  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+  EXPECT_EQ("tunez.dat", dir.Listing());
+}
+
+struct ListCase {
+  const char* name;
+  std::vector<Item> items;
+  std::string by_title;    // what TLIST shows
+  std::string by_package;  // what TLIST2 shows
+};
+
+class List : public testing::TestWithParam<ListCase> {};
+
+TEST_P(List, ExactQuickView) {
+  const ListCase& c = GetParam();
+  TempDir dir;
+  MakeCatalogue(dir, c.items);
+  ExpectListing(dir, "TLIST", "", c.by_title);
+  ExpectListing(dir, "TLIST2", "", c.by_package);
+}
+
+// The pause within the listing comes only when another item follows; the
+// pause after the last item is always the final one.
+INSTANTIATE_TEST_SUITE_P(Pages, List, testing::Values(
+    ListCase{"SeedOnly", {}, kTop + Pause("00000"), kTop + Pause("00000")},
+    ListCase{"OneItem", Numbered(1), kTop + Lines(1, 1) + Pause("00001"),
+             kTop + Lines(1, 1) + Pause("00001")},
+    ListCase{"EighteenItems", Numbered(18),
+             kTop + Lines(1, 18) + Pause("00018"),
+             kTop + Lines(1, 18) + Pause("00018")},
+    ListCase{"NineteenItems", Numbered(19),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 19) +
+                 Pause("00019"),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 19) +
+                 Pause("00019")},
+    ListCase{"ThirtySixItems", Numbered(36),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 36) +
+                 Pause("00036"),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 36) +
+                 Pause("00036")},
+    ListCase{"ThirtySevenItems", Numbered(37),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 36) +
+                 Pause("00036") + Lines(37, 37) + Pause("00037"),
+             kTop + Lines(1, 18) + Pause("00018") + Lines(19, 36) +
+                 Pause("00036") + Lines(37, 37) + Pause("00037")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Order, List, testing::Values(
+    // Equal keys come in number order, whatever order they were placed in.
+    ListCase{"EqualKeysInNumberOrder",
+             {{"00007", "SAME", "CD", "SEVEN"},
+              {"00003", "SAME", "LP", "THREE"},
+              {"00005", "ALPHA", "RECORD", "FIVE"},
+              {"00002", "ZED", "CD", "TWO"}},
+             kTop + Line("ALPHA", "RECORD", "FIVE") +
+                 Line("SAME", "LP", "THREE") + Line("SAME", "CD", "SEVEN") +
+                 Line("ZED", "CD", "TWO") + Pause("00004"),
+             kTop + Line("ZED", "CD", "TWO") + Line("SAME", "CD", "SEVEN") +
+                 Line("SAME", "LP", "THREE") +
+                 Line("ALPHA", "RECORD", "FIVE") + Pause("00004")},
+    // A key of all spaces equals the value the listing positions on.
+    ListCase{"AllSpaceKeysFirst",
+             {{"00001", "BLUE", "LP", "ONE"},
+              {"00002", "", "CD", "NO TITLE"},
+              {"00003", "ABBEY", "", "NO PACKAGE"},
+              {"00004", " LEADING SPACE", "TAPE", "FOUR"}},
+             kTop + Line("", "CD", "NO TITLE") +
+                 Line(" LEADING SPACE", "TAPE", "FOUR") +
+                 Line("ABBEY", "", "NO PACKAGE") + Line("BLUE", "LP", "ONE") +
+                 Pause("00004"),
+             kTop + Line("ABBEY", "", "NO PACKAGE") +
+                 Line("", "CD", "NO TITLE") + Line("BLUE", "LP", "ONE") +
+                 Line(" LEADING SPACE", "TAPE", "FOUR") + Pause("00004")},
+    // Byte order of the stored fields: digits before letters, CD before
+    // LP, a shorter key before a longer one that starts the same, bytes
+    // above 0x7F last.
+    ListCase{"ByteOrder",
+             {{"00001", "\xC3\x89TOILE", "LP", "E"},
+              {"00002", "ZOO", "LPX", "D"},
+              {"00003", "ABC", "CD", "C"},
+              {"00004", "AB", "12IN", "B"},
+              {"00005", "9 TO 5", "\xC3\xA9P", "A"}},
+             kTop + Line("9 TO 5", "\xC3\xA9P", "A") +
+                 Line("AB", "12IN", "B") + Line("ABC", "CD", "C") +
+                 Line("ZOO", "LPX", "D") + Line("\xC3\x89TOILE", "LP", "E") +
+                 Pause("00005"),
+             kTop + Line("AB", "12IN", "B") + Line("ABC", "CD", "C") +
+                 Line("\xC3\x89TOILE", "LP", "E") + Line("ZOO", "LPX", "D") +
+                 Line("9 TO 5", "\xC3\xA9P", "A") + Pause("00005")},
+    // Fields at their full widths fill the line exactly; nothing is cut.
+    ListCase{"FullWidthFields",
+             {{"00001", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "CASSETTE",
+               "THE ARTIST WHOSE NAME IS FAR TOO"}},
+             kTop +
+                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345   CASSETTE   "
+                 "THE ARTIST WHOSE NAME IS FAR TOO\r\n" +
+                 Pause("00001"),
+             kTop +
+                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345   CASSETTE   "
+                 "THE ARTIST WHOSE NAME IS FAR TOO\r\n" +
+                 Pause("00001")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Whatever is typed at a pause goes on to the next page; input that ends
+// (with no terminal to fall back on) lets the listing run to its end.
+TEST(ListPause, AnythingTypedGoesOn) {
+  TempDir dir;
+  MakeCatalogue(dir, Numbered(37));
+  const std::string expected = kTop + Lines(1, 18) + Pause("00018") +
+                               Lines(19, 36) + Pause("00036") +
+                               Lines(37, 37) + Pause("00037");
+  const std::string inputs[] = {
+      "",
+      "\r\r\r",
+      "\r",
+      "a long answer typed at the first pause\rand another\rx\r",
+      "\x01\x02\x7F\x08\n\x1B\t\x1B[A\x1BOP",
+      "\xFF\xC3\xE6\x97\xA5\x80\r",
+      "\x1A" "more\r",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(Escaped(input));
+    ExpectListing(dir, "TLIST", input, expected);
+    ExpectListing(dir, "TLIST2", input, expected);
+  }
+}
+
+void ExpectReport(const RunResult& r, const char* status,
+                  const char* program) {
+  EXPECT_EQ(99, r.exit_code);
+  EXPECT_EQ("", Escaped(r.out));
+  std::string first =
+      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
+  ASSERT_GE(r.err.size(), first.size()) << Escaped(r.err);
+  EXPECT_EQ(Escaped(first), Escaped(r.err.substr(0, first.size())));
+  std::string padded = std::string(program) + "        ";
+  std::regex second(
+      "KFE0001: Error detected at offset [0-9A-F]{4} in segment 01 of "
+      "program " +
+      padded.substr(0, 8) + "\r\n");
+  EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
+      << Escaped(r.err);
+}
+
+const char* const kListings[] = {"TLIST", "TLIST2"};
+
+TEST(ListFailure, NoCatalogueFileGives35AndCreatesNone) {
+  for (const char* program : kListings) {
+    TempDir dir;
+    ExpectReport(RunProgram(dir.path(), program, "\r"), "35", program);
+    EXPECT_EQ("", dir.Listing());
+  }
+}
+
+// Listings share the file with each other, not with a program that
+// updates it.
+TEST(ListSharing, RunsBesideAnotherReader) {
+  TempDir dir;
+  MakeCatalogue(dir, Numbered(1));
+  FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
+  ASSERT_TRUE(reader.holding());
+  for (const char* program : kListings)
+    ExpectListing(dir, program, "", kTop + Lines(1, 1) + Pause("00001"));
+}
+
+TEST(ListSharing, RefusedWhileAnUpdaterHoldsTheCatalogue) {
+  TempDir dir;
+  MakeCatalogue(dir, Numbered(1));
+  std::string before = ReadFileBytes(dir.File());
+  {
+    FileHolder updater(dir.File(), catalogue::KeyedFile::Mode::kInputOutput);
+    ASSERT_TRUE(updater.holding());
+    for (const char* program : kListings) {
+      SCOPED_TRACE(program);
+      ExpectReport(RunProgram(dir.path(), program, ""), "61", program);
+    }
+  }
+  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+}
+
+}  // namespace
