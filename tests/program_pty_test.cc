@@ -13,9 +13,6 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
-// The program tests link only test_support, so the terminal harness is
-// built into this test directly.
-
 namespace {
 
 // ---------------------------------------------------------------------------
