@@ -57,6 +57,7 @@ constexpr const char* kSql[kStatementCount] = {
 #undef ITEM_COLUMNS
 
 constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
+constexpr int kRollbackChanges = 3;
 constexpr int kMaxOpenFiles = 8;
 KeyedFile* g_open_files[kMaxOpenFiles];
 
@@ -152,32 +153,64 @@ struct KeyedFile::Impl {
   Position position = Position::kBeforeFirst;
   Listem last{};
   SqliteStmt* cursor = nullptr;
+  // Values bound to the cursor; the engine reads them in place.
+  Listem place{};
+  unsigned char bound[32] = {};
 
-  // True once a change has put the file in write-ahead mode for this run.
+  // Changes made in this run, and whether they now go through the
+  // write-ahead log.
+  int changes = 0;
   bool logging = false;
 
   ~Impl() {
     for (SqliteStmt& s : statements) s.Finalize();
     // Back to a single file at rest: the log is checkpointed and removed.
     if (logging) sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
+    RetireEmptiedJournal();
     sqlite3_close_v2(db);
   }
 
-  // An updater writes through a write-ahead log: one sync per change
-  // instead of four, as durable. The file holds its exclusive lock, so the
-  // log index lives in the process and no side file but the log is made.
-  FileStatus StartLogging() {
-    if (logging) return kSuccess;
+  // A run killed while its rollback journal was emptied but not yet
+  // removed leaves it behind. It is not hot, so the engine keeps it; a
+  // change that ends as it began has the engine take the journal over, and
+  // the close then removes it. Best effort, and only after such a kill.
+  void RetireEmptiedJournal() const {
+    char journal[4096];
+    struct stat st;
+    if (db == nullptr || sqlite3_db_readonly(db, "main") == 1 ||
+        std::snprintf(journal, sizeof journal, "%s-journal", path) >=
+            static_cast<int>(sizeof journal) ||
+        stat(journal, &st) != 0)
+      return;
+    sqlite3_exec(db,
+                 "BEGIN IMMEDIATE;"
+                 "UPDATE file_declaration SET record_length = record_length + 1;"
+                 "UPDATE file_declaration SET record_length = record_length - 1;"
+                 "COMMIT",
+                 nullptr, nullptr, nullptr);
+  }
+
+  // A run's first changes commit through the rollback journal, four syncs
+  // each. After that an updater writes through a write-ahead log: one sync
+  // per change, as durable, for a dozen syncs to enter it and leave it at
+  // the close. The file holds its exclusive lock, so the log index lives in
+  // the process and no side file but the log is made.
+  FileStatus BeforeChange() {
+    Park();
+    if (logging || ++changes <= kRollbackChanges) return kSuccess;
+    errno = 0;
     int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr,
                           nullptr);
-    if (rc != SQLITE_OK) return Engine(rc);
+    if (rc != SQLITE_OK) return Engine(rc, errno);
     logging = true;
     return kSuccess;
   }
 
-  FileStatus Engine(int rc, Phase phase = Phase::kOperation) const {
-    FileStatus status =
-        StatusFromSqlite(rc, db ? sqlite3_system_errno(db) : 0, phase);
+  FileStatus Engine(int rc, int step_errno = 0,
+                    Phase phase = Phase::kOperation) const {
+    int system_errno = db ? sqlite3_system_errno(db) : 0;
+    if (system_errno == 0) system_errno = step_errno;
+    FileStatus status = StatusFromSqlite(rc, system_errno, phase);
     if (status.Is("30") && (rc & 0xFF) == SQLITE_IOERR && AtSizeLimit(path))
       return kNoRoom;
     return status;
@@ -218,37 +251,36 @@ struct KeyedFile::Impl {
     int rc = cursor->Step();
     if (rc == SQLITE_ROW)
       return CopyRow(cursor->get(), item) ? kSuccess : kIoFailure;
+    int step_errno = cursor->step_errno();
     Park();
-    return rc == SQLITE_DONE ? kAtEnd : Engine(rc);
+    return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);
   }
 
-  // Binds the key value and number of `item` as ?1 and ?2.
-  void BindPlace(SqliteStmt* stmt, const Listem& item) const {
+  // Binds the key value and number of `item` as ?1 and ?2, from a copy
+  // that stays put while the statement runs.
+  void BindPlace(SqliteStmt* stmt, const Listem& item) {
     const KeyDeclaration& k = Declaration(key);
-    stmt->BindBytes(1, FieldOf(item, key), static_cast<int>(k.length));
-    stmt->BindBytes(2, item.number, sizeof item.number);
+    place = item;
+    stmt->BindBytes(1, FieldOf(place, key), static_cast<int>(k.length));
+    stmt->BindBytes(2, place.number, sizeof place.number);
   }
 
   FileStatus ReadNext(Listem& area) {
     FileStatus status = kSuccess;
-    Listem item;
     switch (position) {
       case Position::kNone:
         return kNoReadPosition;
       case Position::kPending:
-        if (cursor != nullptr) {
-          item = last;  // Start already stepped onto it
-          break;
-        }
+        if (cursor != nullptr) break;  // Start already stepped onto `last`
         if ((cursor = Ready(kFrom + 3 * KeyIndex(key), &status)) == nullptr)
           return status;
         BindPlace(cursor, last);
-        status = Step(item);
+        status = Step(last);
         break;
       case Position::kBeforeFirst:
         if ((cursor = Ready(kSeek, &status)) == nullptr) return status;
         cursor->BindBytes(1, "", 0);
-        status = Step(item);
+        status = Step(last);
         break;
       case Position::kAfterItem:
         if (cursor == nullptr) {
@@ -257,13 +289,14 @@ struct KeyedFile::Impl {
             return status;
           BindPlace(cursor, last);
         }
-        status = Step(item);
+        status = Step(last);
         break;
     }
-    if (status.AtEnd()) position = Position::kNone;
-    if (!status.Ok()) return status;
-    last = item;
-    area = item;
+    if (!status.Ok()) {
+      position = Position::kNone;
+      return status;
+    }
+    area = last;
     position = Position::kAfterItem;
     return kSuccess;
   }
@@ -275,7 +308,6 @@ struct KeyedFile::Impl {
     key = start_key;
     const KeyDeclaration& k = Declaration(key);
     if (len > k.length) len = k.length;
-    unsigned char bound[32];
     std::memcpy(bound, FieldOf(area, key), len);
     // A key whose first len bytes are greater than v is one at or above the
     // next len-byte string after v.
@@ -285,16 +317,14 @@ struct KeyedFile::Impl {
     if ((cursor = Ready(kSeek + 3 * KeyIndex(key), &status)) == nullptr)
       return status;
     cursor->BindBytes(1, bound, static_cast<int>(len));
-    Listem item;
-    status = Step(item);
+    status = Step(last);
     if (status.AtEnd()) return kNotFound;
     if (!status.Ok()) return status;
     if (rel == Rel::kEqual &&
-        std::memcmp(FieldOf(item, key), FieldOf(area, key), len) != 0) {
+        std::memcmp(FieldOf(last, key), FieldOf(area, key), len) != 0) {
       Park();
       return kNotFound;
     }
-    last = item;
     position = Position::kPending;
     return kSuccess;
   }
@@ -306,13 +336,11 @@ struct KeyedFile::Impl {
     FileStatus status = kSuccess;
     if ((cursor = Ready(kLast + KeyIndex(key), &status)) == nullptr)
       return status;
-    Listem item;
-    status = Step(item);
+    status = Step(last);
     // The next read seeks forward from this item, not on down this cursor.
     Park();
     if (status.AtEnd()) return kNotFound;
     if (!status.Ok()) return status;
-    last = item;
     position = Position::kPending;
     return kSuccess;
   }
@@ -328,13 +356,12 @@ struct KeyedFile::Impl {
     int rc = check->Step();
     *duplicate = rc == SQLITE_ROW && sqlite3_column_int(check->get(), 0) != 0;
     check->Reset();
-    return rc == SQLITE_ROW ? kSuccess : Engine(rc);
+    return rc == SQLITE_ROW ? kSuccess : Engine(rc, check->step_errno());
   }
 
   // Runs an insert or update of the whole item: one durable transaction.
   FileStatus Store(int id, const Listem& area, FileStatus missing) {
-    Park();
-    FileStatus status = StartLogging();
+    FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     bool duplicate = false;
     status = Duplicates(area, &duplicate);
@@ -348,21 +375,20 @@ struct KeyedFile::Impl {
     int rc = stmt->Step();
     stmt->Reset();
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
-    if (rc != SQLITE_DONE) return Engine(rc);
+    if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());
     if (id == kUpdate && sqlite3_changes(db) == 0) return missing;
     return duplicate ? kDuplicateAlternate : kSuccess;
   }
 
   FileStatus Remove(const Listem& area) {
-    Park();
-    FileStatus status = StartLogging();
+    FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     SqliteStmt* stmt = Ready(kRemove, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
     int rc = stmt->Step();
     stmt->Reset();
-    if (rc != SQLITE_DONE) return Engine(rc);
+    if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());
     return sqlite3_changes(db) == 0 ? kNotFound : kSuccess;
   }
 };
@@ -518,6 +544,8 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (status.Ok()) status = Connect(path_, !exists, &impl->db);
   if (status.Ok() && writes && sqlite3_db_readonly(impl->db, "main") == 1)
     status = kReadOnly;
+  // Updaters search by title: a larger cache keeps the index's upper pages.
+  if (status.Ok() && writes) status = Exec(impl->db, "PRAGMA cache_size = -1024");
 
   if (status.Ok() && mode == Mode::kInput) {
     status = Check(impl->db);  // takes the shared lock, kept to the close

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace catalogue {
 
 class SqliteStmt {
@@ -23,14 +25,24 @@ class SqliteStmt {
     return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_,
                               nullptr);
   }
+  // The bytes are read in place: they must stay put until the statement
+  // is reset or bound again.
   int BindBytes(int i, const void* p, int n) {
-    return sqlite3_bind_blob(stmt_, i, p, n, SQLITE_TRANSIENT);
+    return sqlite3_bind_blob(stmt_, i, p, n, SQLITE_STATIC);
   }
   int BindInt(int i, int v) { return sqlite3_bind_int(stmt_, i, v); }
   int BindText(int i, const char* s) {
     return sqlite3_bind_text(stmt_, i, s, -1, SQLITE_STATIC);
   }
-  int Step() { return sqlite3_step(stmt_); }  // ROW, DONE or an error
+  // ROW, DONE or an error. The engine does not keep the system error of a
+  // failed step, so the errno it left is kept here.
+  int Step() {
+    errno = 0;
+    int rc = sqlite3_step(stmt_);
+    step_errno_ = rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : errno;
+    return rc;
+  }
+  int step_errno() const { return step_errno_; }
   void Reset() {
     if (stmt_ != nullptr) sqlite3_reset(stmt_);
   }
@@ -42,6 +54,7 @@ class SqliteStmt {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int step_errno_ = 0;
 };
 
 }  // namespace catalogue

@@ -22,3 +22,5 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libgtest-dev)
+# Fault injection and the fuzz targets (libFuzzer comes with clang's runtime).
+TEST_PACKAGES=(fiu-utils clang libclang-rt-dev)

@@ -1,0 +1,30 @@
+# Reliability: programs killed mid-write, injected I/O faults, a full disk,
+# broken and foreign files, and the check that no SQL text is built at run
+# time. scripts/soak.sh runs the same executables with more rounds.
+add_library(reliability_support STATIC
+  reliability/program_process.h reliability/program_process.cc
+  reliability/catalogue_state.h reliability/catalogue_state.cc
+)
+target_include_directories(reliability_support PUBLIC
+  ${CMAKE_CURRENT_LIST_DIR}/reliability)
+target_link_libraries(reliability_support PUBLIC test_support)
+
+catalogue_test(crash_test crash_test.cc)
+target_link_libraries(crash_test PRIVATE reliability_support)
+
+catalogue_test(fault_test fault_test.cc)
+target_link_libraries(fault_test PRIVATE reliability_support)
+if(TARGET pty_harness)
+  target_link_libraries(fault_test PRIVATE pty_harness)
+  target_compile_definitions(fault_test PRIVATE CATALOGUE_HAVE_PTY_HARNESS=1)
+endif()
+
+catalogue_test(broken_file_test broken_file_test.cc)
+target_link_libraries(broken_file_test PRIVATE reliability_support)
+
+add_test(NAME check_sql_literals
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh
+          ${PROJECT_SOURCE_DIR})
+add_test(NAME check_sql_literals_self_test
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh --self-test
+          ${PROJECT_SOURCE_DIR})
