@@ -18,7 +18,8 @@ class OutputBuffer {
   bool empty() const { return begin_ == end_; }
 
   // Writes out what is held. 0 once all of it is out; else the errno that
-  // stopped it (EINTR too), with the bytes not yet written still held.
+  // stopped it (EINTR too, also after a write that took only part), with
+  // the bytes not yet written still held.
   int Flush();
 
   // Forgets what is held.

@@ -56,8 +56,10 @@ void SetProgramName(const char* name) {
 const char* ProgramName() { return g_program_name; }
 
 void EndRun(int exit_code) {
-  int signalled = PendingSignalExitCode();
   FinishConsole();
+  // A signal that came before the end, or cut the last output short, is
+  // the way this run ends.
+  int signalled = PendingSignalExitCode();
   CloseAllFiles();
   std::_Exit(signalled != 0 ? signalled : exit_code);
 }
