@@ -545,7 +545,8 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (status.Ok() && writes && sqlite3_db_readonly(impl->db, "main") == 1)
     status = kReadOnly;
   // Updaters search by title: a larger cache keeps the index's upper pages.
-  if (status.Ok() && writes) status = Exec(impl->db, "PRAGMA cache_size = -1024");
+  if (status.Ok() && mode == Mode::kInputOutput)
+    status = Exec(impl->db, "PRAGMA cache_size = -1024");
 
   if (status.Ok() && mode == Mode::kInput) {
     status = Check(impl->db);  // takes the shared lock, kept to the close
