@@ -104,15 +104,23 @@ bool DirectoryReadOnly(const char* path) {
   return ReadOnly(dir);
 }
 
+// The name of the engine's journal or log beside the file: `path` and
+// `suffix`. False when it does not fit.
+using SidePath = char[4096];
+bool SideFile(const char* path, const char* suffix, SidePath& side) {
+  int n = std::snprintf(side, sizeof side, "%s%s", path, suffix);
+  return n > 0 && n < static_cast<int>(sizeof side);
+}
+
 // A write that fails because the file-size limit is reached does not always
 // say so (the engine may see a short write), so the limit is looked at.
 bool AtSizeLimit(const char* path) {
   rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return false;
-  char journal[4096], log[4096];
-  std::snprintf(journal, sizeof journal, "%s-journal", path);
-  std::snprintf(log, sizeof log, "%s-wal", path);
+  SidePath journal = "", log = "";
+  SideFile(path, "-journal", journal);
+  SideFile(path, "-wal", log);
   for (const char* file : {path, static_cast<const char*>(journal),
                            static_cast<const char*>(log)}) {
     struct stat st;
@@ -175,12 +183,10 @@ struct KeyedFile::Impl {
   // change that ends as it began has the engine take the journal over, and
   // the close then removes it. Best effort, and only after such a kill.
   void RetireEmptiedJournal() const {
-    char journal[4096];
+    SidePath journal;
     struct stat st;
     if (db == nullptr || sqlite3_db_readonly(db, "main") == 1 ||
-        std::snprintf(journal, sizeof journal, "%s-journal", path) >=
-            static_cast<int>(sizeof journal) ||
-        stat(journal, &st) != 0)
+        !SideFile(path, "-journal", journal) || stat(journal, &st) != 0)
       return;
     sqlite3_exec(db,
                  "BEGIN IMMEDIATE;"
