@@ -150,13 +150,14 @@ KeyDecoder::Step KeyDecoder::Csi(Key* key) {
                    params[1] == '0' && (params[2] == '0' || params[2] == '1');
       return paste ? Step::kSkip : Step::kKey;
     }
-    if (count == kMaxSequenceBytes) return Step::kKey;
+    // Past the cap the bytes are still the sequence's: read up to its
+    // final byte, keeping none of them.
     if (byte >= 0x30) {
-      params[count++] = static_cast<char>(byte);
+      if (count < kMaxSequenceBytes) params[count] = static_cast<char>(byte);
     } else {
       intermediate = true;
-      ++count;
     }
+    if (count < kMaxSequenceBytes) ++count;
   }
 }
 
@@ -172,7 +173,10 @@ KeyDecoder::Step KeyDecoder::Ss3(Key* key) {
       PushBack(byte);
       return Step::kKey;
     }
-    if (byte >= 0x30 && byte <= 0x3F && count < kMaxSequenceBytes) continue;
+    if (byte >= 0x30 && byte <= 0x3F) {
+      if (count == kMaxSequenceBytes) --count;  // stays counted as long
+      continue;
+    }
     if (count == 0 && byte == 'D') *key = Simple(Key::Kind::kErase);
     if (count == 0 && byte == 'C') *key = Simple(Key::Kind::kRestore);
     if (count == 0 && byte == 'M') *key = Simple(Key::Kind::kEnter);

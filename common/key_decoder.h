@@ -38,7 +38,8 @@ class KeyDecoder {
   // and how long each later byte of a sequence or character is waited for.
   static constexpr int kEscapeWaitMs = 50;
   static constexpr int kSequenceWaitMs = 1000;
-  // Parameter and intermediate bytes a sequence may hold before it is cut.
+  // Parameter and intermediate bytes of a sequence that are looked at; any
+  // more are read and dropped up to the final byte.
   static constexpr int kMaxSequenceBytes = 32;
 
  private:

@@ -51,8 +51,8 @@ constexpr const char* kSql[kStatementCount] = {
     "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)",
     "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1",
     "DELETE FROM listem WHERE number = ?1",
-    "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) OR "
-    "EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)",
+    ("SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
+     "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)"),
 };
 #undef ITEM_COLUMNS
 
