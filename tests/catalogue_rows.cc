@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+
+#include "run_program.h"
 
 namespace {
 
@@ -89,4 +93,12 @@ void ExecSql(const std::string& db_path, const char* sql) {
                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+void MakeCatalogue(const TempDir& dir, const std::vector<PlacedItem>& items) {
+  RunResult r = RunProgram(dir.path(), "TINIT", "");
+  ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
+  for (const PlacedItem& item : items)
+    PlaceItem(dir.File(), item.number.c_str(), item.title.c_str(),
+              item.package.c_str(), item.artist.c_str());
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 // The items in number order, one string each: "00001|TITLE|PACKAGE|ARTIST"
 // with trailing spaces cut; a field of 0x00 bytes shows as "<0>". A field
 // that is not a byte string of its exact width shows as "<BAD>".
@@ -16,6 +18,15 @@ void PlaceItem(const std::string& db_path, const char* number,
 
 // "ok" or what PRAGMA integrity_check reports.
 std::string IntegrityCheck(const std::string& db_path);
+
+// An item to place; each field is padded with spaces to its width.
+struct PlacedItem {
+  std::string number, title, package, artist;
+};
+
+// A catalogue in `dir` made as a user would: TINIT (the seed item), then
+// each item placed with SQLite.
+void MakeCatalogue(const TempDir& dir, const std::vector<PlacedItem>& items);
 
 // Runs one SQL script on the file (test set-up only).
 void ExecSql(const std::string& db_path, const char* sql);

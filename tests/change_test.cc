@@ -12,12 +12,7 @@
 
 namespace {
 
-struct Item {
-  const char* number;
-  const char* title;
-  const char* package;
-  const char* artist;
-};
+using Item = PlacedItem;
 
 // Placed after TINIT, so the seed item 00000 is there too.
 const std::vector<Item> kThree = {
@@ -75,19 +70,14 @@ std::string Shown(const char* title, const char* package, const char* artist) {
 }
 // Shown and asked about, for the items of kThree and kTwoBlue.
 std::string Reviewed(const Item& item) {
-  return Shown(item.title, item.package, item.artist) + kAskChange;
+  return Shown(item.title.c_str(), item.package.c_str(), item.artist.c_str()) +
+         kAskChange;
 }
 const std::string kAbba = Reviewed(kThree[0]);
 const std::string kBad = Reviewed(kThree[1]);
 const std::string kThriller = Reviewed(kThree[2]);
 const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
-
-void MakeCatalogue(const TempDir& dir, const std::vector<Item>& items) {
-  ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
-  for (const Item& i : items)
-    PlaceItem(dir.File(), i.number, i.title, i.package, i.artist);
-}
 
 struct Session {
   const char* name;

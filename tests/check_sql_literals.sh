@@ -160,7 +160,8 @@ function top_level_has(lo, hi, t,    j, depth) {
   return 0
 }
 # A constexpr declaration in statement lo..hi: its name is a literal
-# constant when everything after "=" is literals, numbers and braces.
+# constant when everything after "=" is literals, numbers, braces and
+# parentheses.
 function note_constexpr(lo, hi,    j, eq, name, ok) {
   if (!top_level_has(lo, hi, "constexpr")) return
   eq = top_level_has(lo, hi, "=")
@@ -172,7 +173,7 @@ function note_constexpr(lo, hi,    j, eq, name, ok) {
   if (name == "") return
   ok = 1
   for (j = eq + 1; j <= hi; j++) {
-    if (is_string(j) || kind_of[j] == "num" || tok[j] ~ /^[{},;]$/ || tok[j] == "nullptr" || tok[j] == "true" || tok[j] == "false") continue
+    if (is_string(j) || kind_of[j] == "num" || tok[j] ~ /^[{},;()]$/ || tok[j] == "nullptr" || tok[j] == "true" || tok[j] == "false") continue
     ok = 0; break
   }
   if (ok) literal_const[name] = 1

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 // The console's mode for keys is on: no line editing, no kernel echo.
 bool KeyMode(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
 

@@ -12,12 +12,7 @@
 
 namespace {
 
-struct Item {
-  const char* number;
-  const char* title;
-  const char* package;
-  const char* artist;
-};
+using Item = PlacedItem;
 
 // Placed after TINIT, so the seed item 00000 is there too.
 const std::vector<Item> kThree = {
@@ -66,9 +61,9 @@ const std::string kAskSeeNext = "SEE NEXT RECORD (Y/N)?\r\n";
 std::string Reviewed(const Item& item) {
   return " \r\n"
          "1.      MUSIC TITLE:  " +
-         Padded(item.title, 32) + "\r\n" +
-         "2.    MUSIC PACKAGE:  " + Padded(item.package, 8) + "\r\n" +
-         "3.     MUSIC ARTIST:  " + Padded(item.artist, 32) + "\r\n" +
+         Padded(item.title.c_str(), 32) + "\r\n" +
+         "2.    MUSIC PACKAGE:  " + Padded(item.package.c_str(), 8) + "\r\n" +
+         "3.     MUSIC ARTIST:  " + Padded(item.artist.c_str(), 32) + "\r\n" +
          kAskDelete;
 }
 const std::string kAbba = Reviewed(kThree[0]);
@@ -77,12 +72,6 @@ const std::string kThriller = Reviewed(kThree[2]);
 const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
 const std::string kCalm = Reviewed(kTwoBlue[2]);
-
-void MakeCatalogue(const TempDir& dir, const std::vector<Item>& items) {
-  ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
-  for (const Item& i : items)
-    PlaceItem(dir.File(), i.number, i.title, i.package, i.artist);
-}
 
 struct Session {
   const char* name;

@@ -198,12 +198,6 @@ class PipeDriver : public Driver {
 };
 
 #if FAULT_TEST_PTY
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 class PtyDriver : public Driver {
  public:
   bool Start(const std::string& dir,

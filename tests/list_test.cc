@@ -51,9 +51,7 @@ std::string Line(const std::string& title, const std::string& package,
          Padded(artist, 32) + "\r\n";
 }
 
-struct Item {
-  std::string number, title, package, artist;
-};
+using Item = PlacedItem;
 
 // Items 1 to n, numbered, titled and named so that number order, title order
 // and package order (all "CD") agree.
@@ -78,15 +76,6 @@ std::string Lines(int from, int to) {
     lines += Line(title, "CD", artist);
   }
   return lines;
-}
-
-// A catalogue made by TINIT (the seed item) with the items placed after it.
-void MakeCatalogue(const TempDir& dir, const std::vector<Item>& items) {
-  RunResult r = RunProgram(dir.path(), "TINIT", "");
-  ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
-  for (const Item& item : items)
-    PlaceItem(dir.File(), item.number.c_str(), item.title.c_str(),
-              item.package.c_str(), item.artist.c_str());
 }
 
 // Runs a listing and checks it ends normally with exactly `expected` and

@@ -21,12 +21,6 @@ namespace {
 namespace add_list {
 
 // The settings a program may change, compared as a whole.
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 std::string BlankLines(int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) lines += " \r\n";

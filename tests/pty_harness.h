@@ -36,6 +36,10 @@ struct PtyOptions {
   std::vector<int> ignored;
 };
 
+// True when two terminal settings are the same in every flag and control
+// character: what a program must leave behind.
+bool SameSettings(const termios& a, const termios& b);
+
 struct PtyExit {
   bool exited = false;  // and then `code`
   int code = -1;
