@@ -165,6 +165,8 @@ struct KeyedFile::Impl {
   Listem place{};
   unsigned char bound[32] = {};
 
+  // A journal stood beside the file when it was opened.
+  bool journal_found = false;
   // Changes made in this run, and whether they now go through the
   // write-ahead log.
   int changes = 0;
@@ -185,7 +187,8 @@ struct KeyedFile::Impl {
   void RetireEmptiedJournal() const {
     SidePath journal;
     struct stat st;
-    if (db == nullptr || sqlite3_db_readonly(db, "main") == 1 ||
+    if (!journal_found || db == nullptr ||
+        sqlite3_db_readonly(db, "main") == 1 ||
         !SideFile(path, "-journal", journal) || stat(journal, &st) != 0)
       return;
     sqlite3_exec(db,
@@ -530,6 +533,10 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   Impl* impl = new Impl;
   impl->path = path_;
   impl->mode = mode;
+  SidePath journal;
+  struct stat journal_st;
+  impl->journal_found =
+      SideFile(path_, "-journal", journal) && stat(journal, &journal_st) == 0;
   FileStatus status = kSuccess;
   bool writes = mode != Mode::kInput;
 
