@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "dialogue_session.h"
 #include "file_holder.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -79,27 +80,12 @@ const std::string kThriller = Reviewed(kThree[2]);
 const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
 
-struct Session {
-  const char* name;
-  const std::vector<Item>* catalogue;
-  std::string input;
-  std::string out;
-  std::vector<std::string> rows;
-};
+using Session = DialogueSession;
 
 class ChangeSession : public testing::TestWithParam<Session> {};
 
 TEST_P(ChangeSession, ShowsExactlyAndLeavesTheRows) {
-  const Session& s = GetParam();
-  TempDir dir;
-  MakeCatalogue(dir, *s.catalogue);
-  RunResult r = RunProgram(dir.path(), "TUNEZCHG", s.input);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.exit_code) << "signal " << r.term_signal;
-  EXPECT_EQ(Escaped(s.out), Escaped(r.out));
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(s.rows, Items(dir.File()));
-  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+  ExpectSession("TUNEZCHG", GetParam());
 }
 
 // When the input runs out, every later answer is Enter alone: an undecided

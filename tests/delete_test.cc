@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "dialogue_session.h"
 #include "file_holder.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -73,27 +74,12 @@ const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
 const std::string kCalm = Reviewed(kTwoBlue[2]);
 
-struct Session {
-  const char* name;
-  const std::vector<Item>* catalogue;
-  std::string input;
-  std::string out;
-  std::vector<std::string> rows;
-};
+using Session = DialogueSession;
 
 class DeleteSession : public testing::TestWithParam<Session> {};
 
 TEST_P(DeleteSession, ShowsExactlyAndLeavesTheRows) {
-  const Session& s = GetParam();
-  TempDir dir;
-  MakeCatalogue(dir, *s.catalogue);
-  RunResult r = RunProgram(dir.path(), "TUNEZDEL", s.input);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.exit_code) << "signal " << r.term_signal;
-  EXPECT_EQ(Escaped(s.out), Escaped(r.out));
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(s.rows, Items(dir.File()));
-  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+  ExpectSession("TUNEZDEL", GetParam());
 }
 
 // When the input runs out, every later answer is Enter alone: an undecided

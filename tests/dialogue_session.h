@@ -1,0 +1,21 @@
+// One dialogue session as a table row: a catalogue, the bytes typed, and
+// what the run must show and leave.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue_rows.h"
+
+struct DialogueSession {
+  const char* name;
+  const std::vector<PlacedItem>* catalogue;
+  std::string input;
+  std::string out;                // exact standard output
+  std::vector<std::string> rows;  // Items() after the run
+};
+
+// Runs `program` on a fresh catalogue with the session's input and checks
+// a normal end, the exact output, nothing on the error output, the rows
+// and the file's integrity.
+void ExpectSession(const char* program, const DialogueSession& s);
