@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when SQL text could be formed at run time in the programs' sources
-# (common/ add/ change/ delete/ list/ init/): every statement must be a
+# (record/ store/ console/ dialogue/ add/ change/ delete/ list/ init/): every statement must be a
 # string literal, or an element or member of a constexpr table of literals,
 # and every value must be bound as a parameter.
 #
@@ -27,7 +27,7 @@ if [ "${1:-}" = "--self-test" ]; then
   shift
 fi
 top=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-dirs=(common add change delete list init)
+dirs=(record store console dialogue add change delete list init)
 
 # The checker proper: awk over all sources at once. Prints one line per
 # violation, "file:line: what".
@@ -397,7 +397,7 @@ if ! out=$(check_tree "$scratch/tree"); then
   exit 1
 fi
 
-# Each violation: a file name in common/, and its text.
+# Each violation: a file name in store/, and its text.
 violations=(
   'mprintf|char* q = sqlite3_mprintf("SELECT * FROM listem WHERE title = %Q", t); (void)q;'
   'snprintf into SQL|char q[64]; sqlite3_snprintf(64, q, "DELETE FROM listem WHERE number = %s", n);'
@@ -418,9 +418,9 @@ for v in "${violations[@]}"; do
   # Placed inside a function in the keyed file layer (or at namespace
   # scope when it defines functions of its own).
   if [[ $code == static* || $code == const\ char\*\ kMutable* ]]; then
-    printf '\nnamespace catalogue {\n%s\n}  // namespace catalogue\n' "$code" >>"$scratch/tree/common/keyed_file.cc"
+    printf '\nnamespace catalogue {\n%s\n}  // namespace catalogue\n' "$code" >>"$scratch/tree/store/keyed_file.cc"
   else
-    printf '\nnamespace catalogue {\nvoid InjectedViolation(sqlite3* db, const char* t, const char* n, const std::string& name, const std::string& text, const char* choice, bool ok, const char* other, sqlite3_stmt* stmt) {\n%s\n}\n}  // namespace catalogue\n' "$code" >>"$scratch/tree/common/keyed_file.cc"
+    printf '\nnamespace catalogue {\nvoid InjectedViolation(sqlite3* db, const char* t, const char* n, const std::string& name, const std::string& text, const char* choice, bool ok, const char* other, sqlite3_stmt* stmt) {\n%s\n}\n}  // namespace catalogue\n' "$code" >>"$scratch/tree/store/keyed_file.cc"
   fi
   if out=$(check_tree "$scratch/tree"); then
     echo "self-test: not caught: $name"

@@ -3,7 +3,7 @@
 set(CONSOLE_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(console_probe ${CONSOLE_TEST_DIR}/console_probe.cc)
-target_link_libraries(console_probe PRIVATE catalogue_core)
+target_link_libraries(console_probe PRIVATE catalogue_console)
 
 # Reusable by the tests of the programs: runs one on a pseudo-terminal.
 add_library(pty_harness STATIC
@@ -16,7 +16,7 @@ target_link_libraries(pty_harness PUBLIC util)
 add_executable(console_answer_test
   ${CONSOLE_TEST_DIR}/console_answer_test.cc
 )
-target_link_libraries(console_answer_test PRIVATE catalogue_core pty_harness
+target_link_libraries(console_answer_test PRIVATE catalogue_console pty_harness
                       GTest::gtest_main)
 gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30)
 

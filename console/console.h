@@ -65,13 +65,9 @@ bool AllSpaces(const char (&field)[N]) {
 inline bool IsYes(char answer) { return answer == 'Y' || answer == 'y'; }
 inline bool IsNo(char answer) { return answer == 'N' || answer == 'n'; }
 
-// Used by the end of the run: writes out what is buffered, then gives the
-// terminal back its own settings. Safe to call more than once, and a no-op
-// when StartConsole() was never called.
+// The console's end step, registered with the end of the run: writes out
+// what is buffered, then gives the terminal back its own settings. Safe to
+// call more than once.
 void FinishConsole();
-
-// 128 + the number of a terminating signal (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) that arrived and has not yet ended the run, else 0.
-int PendingSignalExitCode();
 
 }  // namespace catalogue

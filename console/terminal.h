@@ -25,10 +25,6 @@ int OpenControlling();
 // Gives every terminal taken its own settings back. Safe to repeat.
 void Finish();
 
-// True when `fd` is a terminal that itself turns LF into CR LF on output
-// (its own settings, as after Finish()).
-bool AddsCarriageReturns(int fd);
-
 enum class Wait { kReady, kTimeout, kInterrupted };
 
 // Waits at most `timeout_ms` (negative: no limit) for `events` (poll bits) on

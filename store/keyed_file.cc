@@ -69,6 +69,7 @@ const char* FieldOf(const Listem& area, Key key) {
 
 // Open handles are listed so that the end of the run can close them.
 bool Register(KeyedFile* file) {
+  AtEnd(EndStage::kCloseFiles, CloseAllFiles);
   for (KeyedFile*& slot : g_open_files) {
     if (slot == nullptr) {
       slot = file;

@@ -6,7 +6,7 @@
 
 namespace catalogue {
 
-struct Key {
+struct KeyPress {
   enum class Kind {
     kChar,      // a printable character: bytes[0..len)
     kEnter,     // ends the answer with a line end
@@ -32,7 +32,7 @@ class KeyDecoder {
   KeyDecoder(KeySource& source, Mode mode) : source_(source), mode_(mode) {}
 
   // The next key. After kInputEnd every later call gives kInputEnd too.
-  Key Next();
+  KeyPress Next();
 
   // How long an ESC waits for a following byte before it is the Esc key,
   // and how long each later byte of a sequence or character is waited for.
@@ -47,14 +47,14 @@ class KeyDecoder {
 
   KeySource::Got Pull(unsigned char* byte, int timeout_ms);
   void PushBack(unsigned char byte);
-  Step Terminal(unsigned char byte, Key* key);
-  Step Redirected(unsigned char byte, Key* key);
-  Step Escape(Key* key);
-  Step Csi(Key* key);
-  Step Ss3(Key* key);
+  Step Terminal(unsigned char byte, KeyPress* key);
+  Step Redirected(unsigned char byte, KeyPress* key);
+  Step Escape(KeyPress* key);
+  Step Csi(KeyPress* key);
+  Step Ss3(KeyPress* key);
   // Reads the rest of the character `lead` starts; false when it is not a
   // valid character (its bytes are dropped, a byte that did not fit is kept).
-  bool Utf8(unsigned char lead, int timeout_ms, Key* key);
+  bool Utf8(unsigned char lead, int timeout_ms, KeyPress* key);
 
   KeySource& source_;
   Mode mode_;

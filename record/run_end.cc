@@ -1,6 +1,7 @@
 #include "run_end.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,14 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
-#include "keyed_file.h"
-#include "terminal.h"
-
 namespace catalogue {
 namespace {
 
 char g_program_name[9] = "        ";
+
+constexpr int kStages = 2;
+constexpr int kStepsPerStage = 4;
+EndStep g_steps[kStages][kStepsPerStage];
+int g_ending_exit_code = 0;
 
 void WriteAll(int fd, const char* text, std::size_t len) {
   while (len > 0) {
@@ -26,6 +28,25 @@ void WriteAll(int fd, const char* text, std::size_t len) {
     text += n;
     len -= static_cast<std::size_t>(n);
   }
+}
+
+// Each step runs once, even when a step ends the run again.
+void RunStage(EndStage stage) {
+  for (EndStep& slot : g_steps[static_cast<int>(stage)]) {
+    EndStep step = slot;
+    slot = nullptr;
+    if (step != nullptr) step();
+  }
+}
+
+// A terminal that adds the CR itself (its own settings, given back by
+// now) is given LF alone, so each report line ends CR LF as it arrives.
+const char* ReportLineEnd() {
+  termios settings;
+  if (isatty(2) && tcgetattr(2, &settings) == 0 &&
+      (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0)
+    return "\n";
+  return "\r\n";
 }
 
 }  // namespace
@@ -55,20 +76,30 @@ void SetProgramName(const char* name) {
 
 const char* ProgramName() { return g_program_name; }
 
+void AtEnd(EndStage stage, EndStep step) {
+  EndStep* slots = g_steps[static_cast<int>(stage)];
+  for (int i = 0; i < kStepsPerStage; ++i) {
+    if (slots[i] == step) return;
+    if (slots[i] == nullptr) {
+      slots[i] = step;
+      return;
+    }
+  }
+}
+
+void SetEndingExitCode(int exit_code) {
+  if (g_ending_exit_code == 0) g_ending_exit_code = exit_code;
+}
+
 void EndRun(int exit_code) {
-  FinishConsole();
-  // A signal that came before the end, or cut the last output short, is
-  // the way this run ends.
-  int signalled = PendingSignalExitCode();
-  CloseAllFiles();
-  std::_Exit(signalled != 0 ? signalled : exit_code);
+  RunStage(EndStage::kRestoreTerminal);
+  RunStage(EndStage::kCloseFiles);
+  std::_Exit(g_ending_exit_code != 0 ? g_ending_exit_code : exit_code);
 }
 
 void FatalFileError(FileStatus status, CallSite site) {
-  FinishConsole();  // the report comes after the terminal is given back
-  // Each line ends CR LF as it arrives; a terminal that adds the CR itself
-  // is given LF alone.
-  const char* line_end = terminal::AddsCarriageReturns(2) ? "\n" : "\r\n";
+  RunStage(EndStage::kRestoreTerminal);  // the report comes after
+  const char* line_end = ReportLineEnd();
   char report[160];
   int n = std::snprintf(report, sizeof report,
                         "KFE0002: File status %c%c on C:TUNEZ.DAT%s"
@@ -77,7 +108,7 @@ void FatalFileError(FileStatus status, CallSite site) {
                         status.c[0], status.c[1], line_end, site.offset,
                         g_program_name, line_end);
   if (n > 0) WriteAll(2, report, static_cast<std::size_t>(n));
-  CloseAllFiles();
+  RunStage(EndStage::kCloseFiles);
   std::_Exit(99);
 }
 

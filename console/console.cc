@@ -69,6 +69,11 @@ void FlushAtEnd() {
 }
 
 void Put(const char* bytes, std::size_t len) {
+  static bool registered = false;
+  if (!registered) {  // output shown before the console started
+    registered = true;
+    AtEnd(EndStage::kRestoreTerminal, FinishConsole);
+  }
   while (len > 0) {
     std::size_t taken = g_output.Append(bytes, len);
     bytes += taken;
@@ -119,6 +124,7 @@ void Read(char* field, std::size_t width, bool digits_only) {
 void StartConsole() {
   if (g_started) return;
   g_started = true;
+  AtEnd(EndStage::kRestoreTerminal, FinishConsole);
   terminal::Start();
   int fd = terminal::KeyFd();
   if (fd >= 0) {
@@ -159,7 +165,8 @@ void AddDigit(char* digits, std::size_t width, int literal) {
 
 // A signal that ends the run has already given the terminal back, so the
 // output still held is dropped rather than written with the terminal's own
-// line ends.
+// line ends. A signal that came before the end, or cut the last output
+// short, is the way this run ends.
 void FinishConsole() {
   if (terminal::PendingExitCode() != 0) {
     g_output.Discard();
@@ -167,8 +174,7 @@ void FinishConsole() {
     FlushAtEnd();
   }
   if (g_started) terminal::Finish();
+  SetEndingExitCode(terminal::PendingExitCode());
 }
-
-int PendingSignalExitCode() { return terminal::PendingExitCode(); }
 
 }  // namespace catalogue

@@ -28,7 +28,7 @@ class AnswerEditor {
   AnswerEditor(std::size_t width, bool digits_only, bool quiet);
 
   // Applies one key, echoing into `echo`. True when the key ends the answer.
-  bool Apply(const Key& key, EchoSink& echo);
+  bool Apply(const KeyPress& key, EchoSink& echo);
 
   // Copies the characters held over the first bytes of `field`; the rest of
   // the field keeps its content.

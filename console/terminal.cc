@@ -334,10 +334,5 @@ Wait WaitFor(int fd, short events, int timeout_ms) {
 void EndIfSignalled() { g_hold.EndIfSignalled(); }
 int PendingExitCode() { return g_hold.PendingExitCode(); }
 
-bool AddsCarriageReturns(int fd) {
-  termios settings;
-  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return false;
-  return (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
-}
 
 }  // namespace catalogue::terminal

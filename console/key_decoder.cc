@@ -8,8 +8,8 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kCtrlZ = 0x1A;
 
-Key Simple(Key::Kind kind) {
-  Key key;
+KeyPress Simple(KeyPress::Kind kind) {
+  KeyPress key;
   key.kind = kind;
   return key;
 }
@@ -18,15 +18,15 @@ bool Printable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 }  // namespace
 
-Key KeyDecoder::Next() {
-  Key key;
+KeyPress KeyDecoder::Next() {
+  KeyPress key;
   for (;;) {
     unsigned char byte;
-    if (Pull(&byte, -1) != KeySource::Got::kByte) return Simple(Key::Kind::kInputEnd);
+    if (Pull(&byte, -1) != KeySource::Got::kByte) return Simple(KeyPress::Kind::kInputEnd);
     Step step = mode_ == Mode::kTerminal ? Terminal(byte, &key)
                                          : Redirected(byte, &key);
     if (step == Step::kKey) {
-      if (key.kind == Key::Kind::kInputEnd) ended_ = true;
+      if (key.kind == KeyPress::Kind::kInputEnd) ended_ = true;
       return key;
     }
   }
@@ -52,18 +52,18 @@ void KeyDecoder::PushBack(unsigned char byte) {
   if (pushed_len_ < static_cast<int>(sizeof pushed_)) pushed_[pushed_len_++] = byte;
 }
 
-KeyDecoder::Step KeyDecoder::Terminal(unsigned char byte, Key* key) {
+KeyDecoder::Step KeyDecoder::Terminal(unsigned char byte, KeyPress* key) {
   switch (byte) {
     case '\r':
     case '\n':
-      *key = Simple(Key::Kind::kEnter);
+      *key = Simple(KeyPress::Kind::kEnter);
       return Step::kKey;
     case 0x7F:
     case 0x08:
-      *key = Simple(Key::Kind::kErase);
+      *key = Simple(KeyPress::Kind::kErase);
       return Step::kKey;
     case '\t':
-      *key = Simple(Key::Kind::kEnd);
+      *key = Simple(KeyPress::Kind::kEnd);
       return Step::kKey;
     case kEsc:
       return Escape(key);
@@ -74,17 +74,17 @@ KeyDecoder::Step KeyDecoder::Terminal(unsigned char byte, Key* key) {
   return Utf8(byte, kSequenceWaitMs, key) ? Step::kKey : Step::kSkip;
 }
 
-KeyDecoder::Step KeyDecoder::Redirected(unsigned char byte, Key* key) {
+KeyDecoder::Step KeyDecoder::Redirected(unsigned char byte, KeyPress* key) {
   switch (byte) {
     case '\r':
-      *key = Simple(Key::Kind::kEnter);
+      *key = Simple(KeyPress::Kind::kEnter);
       return Step::kKey;
     case '\t':
     case kEsc:
-      *key = Simple(Key::Kind::kEnd);
+      *key = Simple(KeyPress::Kind::kEnd);
       return Step::kKey;
     case kCtrlZ:
-      *key = Simple(Key::Kind::kInputEnd);
+      *key = Simple(KeyPress::Kind::kInputEnd);
       return Step::kKey;
     default:
       break;
@@ -95,14 +95,14 @@ KeyDecoder::Step KeyDecoder::Redirected(unsigned char byte, Key* key) {
 
 // An ESC alone is the Esc key; with a byte close behind it, it is Alt with
 // that key, or the start of a sequence that is read whole.
-KeyDecoder::Step KeyDecoder::Escape(Key* key) {
-  *key = Simple(Key::Kind::kEnd);
+KeyDecoder::Step KeyDecoder::Escape(KeyPress* key) {
+  *key = Simple(KeyPress::Kind::kEnd);
   unsigned char byte;
   switch (Pull(&byte, kEscapeWaitMs)) {
     case KeySource::Got::kByte:
       break;
     case KeySource::Got::kEnd:
-      *key = Simple(Key::Kind::kInputEnd);
+      *key = Simple(KeyPress::Kind::kInputEnd);
       return Step::kKey;
     default:
       return Step::kKey;  // Esc
@@ -113,7 +113,7 @@ KeyDecoder::Step KeyDecoder::Escape(Key* key) {
     PushBack(byte);  // begins the next key
     return Step::kKey;
   }
-  Key alt;
+  KeyPress alt;
   if (byte >= 0x80) Utf8(byte, kSequenceWaitMs, &alt);  // Alt with a character
   return Step::kKey;
 }
@@ -122,15 +122,15 @@ KeyDecoder::Step KeyDecoder::Escape(Key* key) {
 // final byte 0x40-0x7E. Two keyboards need more: the console's F1 is
 // ESC [ [ A (one byte after a second '['), and rxvt ends its shifted keys
 // with '$', an intermediate byte anywhere else.
-KeyDecoder::Step KeyDecoder::Csi(Key* key) {
-  *key = Simple(Key::Kind::kEnd);
+KeyDecoder::Step KeyDecoder::Csi(KeyPress* key) {
+  *key = Simple(KeyPress::Kind::kEnd);
   char params[kMaxSequenceBytes];
   int count = 0;
   bool intermediate = false;
   for (;;) {
     unsigned char byte;
     KeySource::Got got = Pull(&byte, kSequenceWaitMs);
-    if (got == KeySource::Got::kEnd) *key = Simple(Key::Kind::kInputEnd);
+    if (got == KeySource::Got::kEnd) *key = Simple(KeyPress::Kind::kInputEnd);
     if (got != KeySource::Got::kByte) return Step::kKey;
     if (!Printable(byte)) {
       PushBack(byte);  // no part of the sequence: the next key
@@ -138,14 +138,14 @@ KeyDecoder::Step KeyDecoder::Csi(Key* key) {
     }
     if (count == 0 && !intermediate && byte == '[') {
       got = Pull(&byte, kSequenceWaitMs);
-      if (got == KeySource::Got::kEnd) *key = Simple(Key::Kind::kInputEnd);
+      if (got == KeySource::Got::kEnd) *key = Simple(KeyPress::Kind::kInputEnd);
       if (got == KeySource::Got::kByte && !Printable(byte)) PushBack(byte);
       return Step::kKey;
     }
     if (byte == '$' || byte >= 0x40) {
       if (intermediate) return Step::kKey;
-      if (count == 0 && byte == 'D') *key = Simple(Key::Kind::kErase);
-      if (count == 0 && byte == 'C') *key = Simple(Key::Kind::kRestore);
+      if (count == 0 && byte == 'D') *key = Simple(KeyPress::Kind::kErase);
+      if (count == 0 && byte == 'C') *key = Simple(KeyPress::Kind::kRestore);
       bool paste = byte == '~' && count == 3 && params[0] == '2' &&
                    params[1] == '0' && (params[2] == '0' || params[2] == '1');
       return paste ? Step::kSkip : Step::kKey;
@@ -162,12 +162,12 @@ KeyDecoder::Step KeyDecoder::Csi(Key* key) {
 }
 
 // SS3: ESC O, optional parameter bytes, one final byte.
-KeyDecoder::Step KeyDecoder::Ss3(Key* key) {
-  *key = Simple(Key::Kind::kEnd);
+KeyDecoder::Step KeyDecoder::Ss3(KeyPress* key) {
+  *key = Simple(KeyPress::Kind::kEnd);
   for (int count = 0;; ++count) {
     unsigned char byte;
     KeySource::Got got = Pull(&byte, kSequenceWaitMs);
-    if (got == KeySource::Got::kEnd) *key = Simple(Key::Kind::kInputEnd);
+    if (got == KeySource::Got::kEnd) *key = Simple(KeyPress::Kind::kInputEnd);
     if (got != KeySource::Got::kByte) return Step::kKey;
     if (!Printable(byte)) {
       PushBack(byte);
@@ -177,17 +177,17 @@ KeyDecoder::Step KeyDecoder::Ss3(Key* key) {
       if (count == kMaxSequenceBytes) --count;  // stays counted as long
       continue;
     }
-    if (count == 0 && byte == 'D') *key = Simple(Key::Kind::kErase);
-    if (count == 0 && byte == 'C') *key = Simple(Key::Kind::kRestore);
-    if (count == 0 && byte == 'M') *key = Simple(Key::Kind::kEnter);
+    if (count == 0 && byte == 'D') *key = Simple(KeyPress::Kind::kErase);
+    if (count == 0 && byte == 'C') *key = Simple(KeyPress::Kind::kRestore);
+    if (count == 0 && byte == 'M') *key = Simple(KeyPress::Kind::kEnter);
     return Step::kKey;
   }
 }
 
-bool KeyDecoder::Utf8(unsigned char lead, int timeout_ms, Key* key) {
+bool KeyDecoder::Utf8(unsigned char lead, int timeout_ms, KeyPress* key) {
   int len = Utf8Length(lead);
   if (len == 0) return false;  // a stray continuation byte, 0x9B among them
-  key->kind = Key::Kind::kChar;
+  key->kind = KeyPress::Kind::kChar;
   key->bytes[0] = lead;
   key->len = len;
   for (int have = 1; have < len; ++have) {

@@ -11,9 +11,9 @@ AnswerEditor::AnswerEditor(std::size_t width, bool digits_only, bool quiet)
       digits_only_(digits_only),
       quiet_(quiet) {}
 
-bool AnswerEditor::Apply(const Key& key, EchoSink& echo) {
+bool AnswerEditor::Apply(const KeyPress& key, EchoSink& echo) {
   switch (key.kind) {
-    case Key::Kind::kChar: {
+    case KeyPress::Kind::kChar: {
       const char* bytes = reinterpret_cast<const char*>(key.bytes);
       std::size_t len = static_cast<std::size_t>(key.len);
       bool digit = len == 1 && bytes[0] >= '0' && bytes[0] <= '9';
@@ -29,7 +29,7 @@ bool AnswerEditor::Apply(const Key& key, EchoSink& echo) {
       Put(bytes, len, echo);
       return false;
     }
-    case Key::Kind::kErase: {
+    case KeyPress::Kind::kErase: {
       if (held_len_ == 0) return false;
       std::size_t start = Utf8LastStart(held_, held_len_);
       std::size_t len = held_len_ - start;
@@ -39,7 +39,7 @@ bool AnswerEditor::Apply(const Key& key, EchoSink& echo) {
       EraseEcho(held_ + start, len, echo);
       return false;
     }
-    case Key::Kind::kRestore: {
+    case KeyPress::Kind::kRestore: {
       if (erased_len_ == 0) return false;
       std::size_t start = Utf8LastStart(erased_, erased_len_);
       std::size_t len = erased_len_ - start;
@@ -49,11 +49,11 @@ bool AnswerEditor::Apply(const Key& key, EchoSink& echo) {
       Put(held_ + held_len_ - len, len, echo);
       return false;
     }
-    case Key::Kind::kEnter:
+    case KeyPress::Kind::kEnter:
       if (!(digits_only_ && held_len_ == 0)) Put("\r\n", 2, echo);
       return true;
-    case Key::Kind::kEnd:
-    case Key::Kind::kInputEnd:
+    case KeyPress::Kind::kEnd:
+    case KeyPress::Kind::kInputEnd:
       return true;
   }
   return true;
@@ -80,8 +80,8 @@ void AnswerEditor::EraseEcho(const char* bytes, std::size_t len,
 
 AnswerEnd EditAnswer(KeyDecoder& keys, AnswerEditor& editor, EchoSink& echo) {
   for (;;) {
-    Key key = keys.Next();
-    if (key.kind == Key::Kind::kInputEnd) return AnswerEnd::kInputEnd;
+    KeyPress key = keys.Next();
+    if (key.kind == KeyPress::Kind::kInputEnd) return AnswerEnd::kInputEnd;
     if (editor.Apply(key, echo)) return AnswerEnd::kKey;
   }
 }
