@@ -25,6 +25,15 @@ void ShowField(const char (&field)[N], LineEnd end) {
   Show(field, N, end);
 }
 
+// Shows bytes read from the catalogue: each byte that is not part of a
+// printable UTF-8 character is written as '?', so no stored byte reaches
+// the screen as a control and the line keeps its length.
+void ShowStored(const char* bytes, std::size_t len, LineEnd end);
+template <std::size_t N>
+void ShowStoredField(const char (&field)[N], LineEnd end) {
+  ShowStored(field, N, end);
+}
+
 // Reads one answer key by key into the first bytes of `field`; the rest of
 // the field keeps its content, and Enter alone leaves it all unchanged.
 void ReadAnswer(char* field, std::size_t width);

@@ -74,8 +74,16 @@ KeyDecoder::Step KeyDecoder::Terminal(unsigned char byte, KeyPress* key) {
   return Utf8(byte, kSequenceWaitMs, key) ? Step::kKey : Step::kSkip;
 }
 
+// CR, LF and CR LF each end one answer: the LF of a CR LF is skipped, also
+// when it comes in a later read or in the next answer's reading.
 KeyDecoder::Step KeyDecoder::Redirected(unsigned char byte, KeyPress* key) {
+  bool after_cr = after_cr_;
+  after_cr_ = byte == '\r';
   switch (byte) {
+    case '\n':
+      if (after_cr) return Step::kSkip;
+      *key = Simple(KeyPress::Kind::kEnter);
+      return Step::kKey;
     case '\r':
       *key = Simple(KeyPress::Kind::kEnter);
       return Step::kKey;
@@ -184,6 +192,8 @@ KeyDecoder::Step KeyDecoder::Ss3(KeyPress* key) {
   }
 }
 
+// The C1 controls (U+0080-U+009F, C2 80 to C2 9F) are whole characters but
+// no text: dropped like the other control keys, so no CSI is ever stored.
 bool KeyDecoder::Utf8(unsigned char lead, int timeout_ms, KeyPress* key) {
   int len = Utf8Length(lead);
   if (len == 0) return false;  // a stray continuation byte, 0x9B among them
@@ -199,7 +209,7 @@ bool KeyDecoder::Utf8(unsigned char lead, int timeout_ms, KeyPress* key) {
     }
     key->bytes[have] = byte;
   }
-  return true;
+  return !(lead == 0xC2 && key->bytes[1] <= 0x9F);
 }
 
 }  // namespace catalogue

@@ -24,7 +24,7 @@ class KeyDecoder {
  public:
   enum class Mode {
     kTerminal,    // keys as a terminal sends them, with escape sequences
-    kRedirected,  // plain bytes: CR, Tab and ESC end an answer
+    kRedirected,  // plain bytes: CR, LF, CR LF, Tab and ESC end an answer
   };
 
   // The source must outlive the decoder; a decoder lives for the whole run,
@@ -53,12 +53,14 @@ class KeyDecoder {
   Step Csi(KeyPress* key);
   Step Ss3(KeyPress* key);
   // Reads the rest of the character `lead` starts; false when it is not a
-  // valid character (its bytes are dropped, a byte that did not fit is kept).
+  // valid character or is a C1 control (its bytes are dropped, a byte that
+  // did not fit is kept).
   bool Utf8(unsigned char lead, int timeout_ms, KeyPress* key);
 
   KeySource& source_;
   Mode mode_;
   bool ended_ = false;
+  bool after_cr_ = false;  // redirected: the byte before was a CR
   unsigned char pushed_[4] = {};
   int pushed_len_ = 0;
 };

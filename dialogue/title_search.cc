@@ -25,11 +25,11 @@ bool StepOn(KeyedFile& file, Listem& area, char& end_of_list,
 void ShowItem(const Listem& area, const ItemLabels& labels) {
   Show(" ", LineEnd::kYes);
   Show(labels.title, LineEnd::kNo);
-  ShowField(area.title, LineEnd::kYes);
+  ShowStoredField(area.title, LineEnd::kYes);
   Show(labels.package, LineEnd::kNo);
-  ShowField(area.package, LineEnd::kYes);
+  ShowStoredField(area.package, LineEnd::kYes);
   Show(labels.artist, LineEnd::kNo);
-  ShowField(area.artist, LineEnd::kYes);
+  ShowStoredField(area.artist, LineEnd::kYes);
 }
 
 }  // namespace catalogue

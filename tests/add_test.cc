@@ -150,16 +150,16 @@ INSTANTIATE_TEST_SUITE_P(Fields, Add, testing::Values(
     AddCase{"InvalidUtf8IsDropped", FreshCatalogue,
             "\xFF\xFE" "ab\xC3\r\x80\xBF" "cd\xE2\x28\rx\xF8y\rn\r", 1, false,
             {kSeed, "00001|AB|CD(|XY"}},
-    // Line feeds and other control bytes are skipped; Tab and ESC end an
-    // answer like CR.
+    // CR, LF and CR LF each end one answer; other control bytes are
+    // skipped; Tab and ESC end an answer like CR.
     AddCase{"CrLfLineEnds", FreshCatalogue,
             "abba gold\r\ncd\r\nabba\r\nn\r\n", 1, false,
             {kSeed, "00001|ABBA GOLD|CD|ABBA"}},
     AddCase{"ControlBytesSkippedTabAndEscEnd", FreshCatalogue,
             "ab\x01\x08\x7F" "c\x1B" "cd\t\x02" "ab\x0B" "ba\rn\r", 1, false,
             {kSeed, "00001|ABC|CD|ABBA"}},
-    AddCase{"LineFeedsOnlyMakeOneAnswer", FreshCatalogue,
-            "abba\ncd\nabba\nn\n", 1, false, {kSeed, "00001|ABBACDABBAN||"}},
+    AddCase{"LfLineEnds", FreshCatalogue, "abba gold\ncd\nabba\nn\n", 1,
+            false, {kSeed, "00001|ABBA GOLD|CD|ABBA"}},
     // The answer that meets the end of the input ends there; every later
     // answer is Enter alone.
     AddCase{"InputEndsInTheTitle", FreshCatalogue, "abba", 1, false,
@@ -291,7 +291,8 @@ TEST(AddHostileInput, NeverBreaksTheCatalogue) {
       noisy_items += field == 0 ? "t" : "";
       for (int n = static_cast<int>(random() % 60); n > 0; --n) {
         char b = static_cast<char>(random() & 0xFF);
-        if (b != '\r' && b != '\t' && b != '\x1B' && b != '\x1A') noisy_items += b;
+        if (b != '\r' && b != '\n' && b != '\t' && b != '\x1B' && b != '\x1A')
+          noisy_items += b;
       }
       noisy_items += '\r';
     }

@@ -190,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{"AB..", "AB\a\r\n"}}, 4},
         Case{"StrayLeadKeepsNextKey", {"\xe9", "A\r"}, {{"A.......", "A\r\n"}}},
         Case{"C1CsiIsNoSequence", {"\x9b", "D\r"}, {{"D.......", "D\r\n"}}},
+        // U+0080-U+009F are whole characters but controls: never held.
+        Case{"C1ControlsSkipped", {"A\xc2\x9b" "1m\xc2\x85\xc2\x9f\xc2\xa0\r"},
+             {{"A1m\xc2\xa0...", "A1m\xc2\xa0\r\n"}}},
+        Case{"BrokenCharacterKeepsTheBreakingByte", {"\xe6\x97" "A\xe6\xc3\xa9\r"},
+             {{"A\xc3\xa9.....", "A\xc3\xa9\r\n"}}},
         Case{"StrayContinuationsDropped", {"\x80\xbf", "A\r"}, {{"A.......", "A\r\n"}}},
         Case{"GoneTerminalEndsTheAnswer", {"AB"}, {{"AB......", "AB", AnswerEnd::kInputEnd}}}),
     CaseName);
@@ -215,7 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"CrTabAndEscEnd", {"AB\rC\tD\x1b", "E\r"},
              {{"AB..", ""}, {"C...", ""}, {"D...", ""}, {"E...", ""}}, 4},
-        Case{"LfDelAndControlBytesSkipped", {"A\nB\x7f\x01\x08", "C\r"}, {{"ABC.", ""}}, 4},
+        Case{"DelAndControlBytesSkipped", {"AB\x7f\x01\x08", "C\r"}, {{"ABC.", ""}}, 4},
+        // CR, LF and CR LF are one end each; a CR's LF in the next read, or
+        // read by the next answer, still belongs to it. A LF after anything
+        // but a CR is an end of its own: a blank line is Enter alone.
+        Case{"LineEndsOneEach", {"A\nB\rC\r\nD\r", "\nE\n\nF\r\r\nG\r\x7f\n"},
+             {{"A...", ""}, {"B...", ""}, {"C...", ""}, {"D...", ""}, {"E...", ""},
+              {"....", ""}, {"F...", ""}, {"....", ""}, {"G...", ""}, {"....", ""},
+              {"....", "", AnswerEnd::kInputEnd}}, 4},
+        Case{"C1ControlsSkipped", {"A\xc2\x9b" "1m\xc2\x80\xc2\x9f\xc2", "\xa0\r"},
+             {{"A1m\xc2\xa0...", ""}}, 8},
         Case{"ExtraBytesDroppedSilently", {"ABCDEF\rG\r"}, {{"ABCD", ""}, {"G...", ""}}, 4},
         Case{"CharacterWholeOrDropped", {"AB\xe6\x97\xa5", "C\rA\xe6\x97\xa5\r"},
              {{"ABC.", ""}, {"A\xe6\x97\xa5", ""}}, 4},

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "A32>[TITLE...........................]\r\nA8>[PKG.....]\r\n"
                  "A1>[.]\r\nD>[.]\r\nEND\r\n"},
         Redirect{"ByteRules", PtyOptions::Input::kFile,
-                 "AB\x7f\nC\tTOOLONGNAME\rY\x1b" "9x\r", "32,8,1,d",
+                 "AB\x7f\x01" "C\tTOOLONGNAME\rY\x1b" "9x\r", "32,8,1,d",
                  "A32>[ABC.............................]\r\nA8>[TOOLONGN]\r\n"
                  "A1>[Y]\r\nD>[9]\r\nEND\r\n"},
         Redirect{"CtrlZEndsTheInput", PtyOptions::Input::kFile, "AB\x1a" "CD\r",

@@ -1,0 +1,16 @@
+// Bytes read from the catalogue made fit for the screen. A file may come
+// from anyone, so what it holds is never written to the terminal as is.
+#pragma once
+
+#include <cstddef>
+
+namespace catalogue {
+
+// Copies the first bytes of `in` (`len` bytes) to `out`, each byte that is
+// not part of a printable UTF-8 character written as '?', so the copy has
+// exactly as many bytes. Stops before a character that would pass `room`;
+// returns how many bytes it copied (all of them when `room` >= `len`).
+std::size_t ShowableBytes(const char* in, std::size_t len, char* out,
+                          std::size_t room);
+
+}  // namespace catalogue
