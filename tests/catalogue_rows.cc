@@ -21,7 +21,7 @@ std::string Field(sqlite3_stmt* s, int column, std::size_t width) {
   return bytes;
 }
 
-std::string Padded(const char* text, std::size_t width) {
+std::string Padded(const std::string& text, std::size_t width) {
   std::string bytes(text);
   bytes.resize(width, ' ');
   return bytes;
@@ -53,8 +53,9 @@ std::vector<std::string> Items(const std::string& db_path) {
   return items;
 }
 
-void PlaceItem(const std::string& db_path, const char* number,
-               const char* title, const char* package, const char* artist) {
+void PlaceItem(const std::string& db_path, const std::string& number,
+               const std::string& title, const std::string& package,
+               const std::string& artist) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* s = nullptr;
@@ -99,6 +100,5 @@ void MakeCatalogue(const TempDir& dir, const std::vector<PlacedItem>& items) {
   RunResult r = RunProgram(dir.path(), "TINIT", "");
   ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
   for (const PlacedItem& item : items)
-    PlaceItem(dir.File(), item.number.c_str(), item.title.c_str(),
-              item.package.c_str(), item.artist.c_str());
+    PlaceItem(dir.File(), item.number, item.title, item.package, item.artist);
 }

@@ -12,9 +12,11 @@
 // that is not a byte string of its exact width shows as "<BAD>".
 std::vector<std::string> Items(const std::string& db_path);
 
-// Adds an item with each field padded with spaces to its width.
-void PlaceItem(const std::string& db_path, const char* number,
-               const char* title, const char* package, const char* artist);
+// Adds an item with each field padded with spaces to its width; the fields
+// are bytes, zero bytes included.
+void PlaceItem(const std::string& db_path, const std::string& number,
+               const std::string& title, const std::string& package,
+               const std::string& artist);
 
 // "ok" or what PRAGMA integrity_check reports.
 std::string IntegrityCheck(const std::string& db_path);

@@ -27,3 +27,9 @@ target_compile_definitions(console_pty_test PRIVATE
   CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(console_pty_test console_probe)
 gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)
+
+# What reaches the screen and what goes into a field, through the programs.
+foreach(name stored_bytes_test)
+  catalogue_test(${name} ${CONSOLE_TEST_DIR}/${name}.cc)
+  target_link_libraries(${name} PRIVATE pty_harness)
+endforeach()
