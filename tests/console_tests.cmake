@@ -29,7 +29,7 @@ add_dependencies(console_pty_test console_probe)
 gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)
 
 # What reaches the screen and what goes into a field, through the programs.
-foreach(name stored_bytes_test answers_file_test)
+foreach(name stored_bytes_test answers_file_test char_width_pty_test)
   catalogue_test(${name} ${CONSOLE_TEST_DIR}/${name}.cc)
   target_link_libraries(${name} PRIVATE pty_harness)
 endforeach()
