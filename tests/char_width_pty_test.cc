@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program_at_pty.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -66,10 +67,8 @@ TEST_P(Widths, EraseAndRestoreMoveByTheColumns) {
     SetLocale(locale);
     TempDir dir;
     ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
-    PtyOptions options;
-    options.cwd = dir.path();
     PtyProcess p;
-    if (!p.Start(ProgramPath("TUNEZ"), options))
+    if (!StartProgramAt(p, dir.path(), "TUNEZ"))
       GTEST_SKIP() << "no pseudo-terminal: " << p.error();
     ASSERT_TRUE(p.WaitFor("ENTER MUSIC TITLE.\r\n"));
     ASSERT_TRUE(p.Send(typed + keys + "\r\r\rn\r"));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "program_at_pty.h"
+#include "program_at_pty.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -152,10 +154,8 @@ TEST_P(StoredBytes, ShownAsQuestionMarksAndLeftAsTheyAre) {
   std::vector<std::string> rows = Items(dir_.File());
   std::string out;
   if (s.pty) {
-    PtyOptions options;
-    options.cwd = dir_.path();
     PtyProcess pty;
-    if (!pty.Start(ProgramPath(s.program), options))
+    if (!StartProgramAt(pty, dir_.path(), s.program))
       GTEST_SKIP() << "no pseudo-terminal: " << pty.error();
     ASSERT_TRUE(pty.WaitFor(s.first_prompt));
     ASSERT_TRUE(pty.Send(s.keys));
@@ -205,10 +205,8 @@ TEST(TypedC1Controls, AreNeverStored) {
     TempDir dir;
     ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
     if (pty) {
-      PtyOptions options;
-      options.cwd = dir.path();
       PtyProcess p;
-      if (!p.Start(ProgramPath("TUNEZ"), options))
+      if (!StartProgramAt(p, dir.path(), "TUNEZ"))
         GTEST_SKIP() << "no pseudo-terminal: " << p.error();
       ASSERT_TRUE(p.WaitFor("ENTER MUSIC TITLE.\r\n"));
       ASSERT_TRUE(p.Send(keys + "n\r"));
