@@ -168,10 +168,11 @@ KeySource::Got ModelReader::Pull(Pulled* pulled, int timeout_ms) {
   }
 }
 
-// Redirected: CR is Enter, Tab and ESC end the answer, Ctrl-Z ends the
-// input, other control bytes and DEL are skipped. Terminal: CR and LF are
-// Enter, DEL and BS erase, Tab ends the answer, other control bytes are
-// skipped. Everything else is a character when its bytes are whole UTF-8.
+// Redirected: CR and LF are Enter, but a LF right after a CR is skipped;
+// Tab and ESC end the answer, Ctrl-Z ends the input, other control bytes
+// and DEL are skipped. Terminal: CR and LF are Enter, DEL and BS erase, Tab
+// ends the answer, other control bytes are skipped. Everything else is a
+// character when its bytes are whole UTF-8 and it is no C1 control.
 ModelReader::ModelKey ModelReader::NextKey() {
   if (input_ended_) return {ModelKey::kInputEnd, {}};
   for (;;) {
@@ -191,7 +192,10 @@ ModelReader::ModelKey ModelReader::NextKey() {
       }
     }
     if (redirected_) {
-      if (b == '\r') return {ModelKey::kEnter, {}};
+      bool after_cr = after_cr_;
+      after_cr_ = b == '\r';
+      if (b == '\r' || (b == '\n' && !after_cr)) return {ModelKey::kEnter, {}};
+      if (b == '\n') continue;
       if (b == '\t' || b == 0x1B) return {ModelKey::kEnd, {}};
       if (b == 0x1A) {
         input_ended_ = true;
@@ -242,7 +246,8 @@ bool ModelReader::Character(std::string* c) {
     }
     *c += static_cast<char>(b);
   }
-  return true;
+  bool c1 = lead == 0xC2 && static_cast<unsigned char>((*c)[1]) < 0xA0;
+  return !c1;
 }
 
 }  // namespace catalogue_fuzz

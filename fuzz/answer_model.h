@@ -109,6 +109,7 @@ class ModelReader {
   bool redirected_;
   bool gone_ = false;
   bool input_ended_ = false;
+  bool after_cr_ = false;  // redirected: the byte before was a CR
   std::vector<Pulled> pushed_;
 };
 

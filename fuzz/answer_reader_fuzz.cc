@@ -131,6 +131,8 @@ void CheckEcho(const std::string& echo, const Kind& kind, AnswerEnd end) {
     } else if (c >= 0x20 && c != 0x7F) {
       std::size_t len = catalogue_fuzz::Utf8CharAt(echo, i);
       if (len == 0) Fail("echo holds a byte that is no whole character");
+      if (c == 0xC2 && static_cast<unsigned char>(echo[i + 1]) < 0xA0)
+        Fail("echo holds a C1 control");
       if (kind.digits && (c < '0' || c > '9'))
         Fail("a digit answer echoed a character that is no digit");
       i += len;

@@ -1,6 +1,8 @@
 #include "catalogue_view.h"
 
+#include <locale.h>
 #include <sqlite3.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cstring>
@@ -146,6 +148,30 @@ std::string ShowItems(const std::vector<Item>& items) {
   return text;
 }
 
+std::string ShownField(const std::string& field) {
+  static const locale_t utf8 =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) SetupFailed("no C.UTF-8 locale");
+  std::string shown;
+  for (std::size_t i = 0; i < field.size();) {
+    std::size_t len = Utf8CharAt(field, i);
+    unsigned char lead = static_cast<unsigned char>(field[i]);
+    wint_t c = lead;
+    if (len > 1) c &= 0x7Fu >> len;
+    for (std::size_t k = 1; k < len; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(field[i + k]) & 0x3Fu);
+    bool printable = len > 0 && c >= 0x20 && !(c >= 0x7F && c <= 0x9F) &&
+                     iswprint_l(c, utf8) != 0;
+    if (printable) {
+      shown += field.substr(i, len);
+    } else {
+      shown.append(len > 0 ? len : 1, '?');
+    }
+    i += len > 0 ? len : 1;
+  }
+  return shown;
+}
+
 bool Listed(const Item& item, ListKey key) {
   const std::string& field = key == ListKey::kTitle ? item.title : item.package;
   return std::memcmp(field.data(), std::string(field.size(), ' ').data(),
@@ -182,7 +208,8 @@ std::string ExpectedListing(std::vector<Item> items, ListKey key) {
   std::size_t shown = 0;
   for (const Item& item : items) {
     if (shown > 0 && shown % 18 == 0) pause(shown);
-    out += item.title + "   " + item.package + "   " + item.artist + "\r\n";
+    out += ShownField(item.title) + "   " + ShownField(item.package) + "   " +
+           ShownField(item.artist) + "\r\n";
     ++shown;
   }
   pause(shown);

@@ -32,6 +32,11 @@ void PlaceItems(const std::string& db_path, const std::vector<Item>& items);
 // The items one per line, fields escaped, for failure reports.
 std::string ShowItems(const std::vector<Item>& items);
 
+// What a program shows of a stored field: each byte that is no part of a
+// printable UTF-8 character (by the C library under C.UTF-8) as '?', so
+// the same number of bytes.
+std::string ShownField(const std::string& field);
+
 enum class ListKey { kTitle, kPackage };
 
 // Whether the listing by `key` reaches the item: it positions on a key of

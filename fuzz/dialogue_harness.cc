@@ -94,7 +94,9 @@ std::vector<Shown> CheckLines(const std::vector<std::string>& lines,
 }
 
 void CheckListing(const std::string& dir, const std::vector<Item>& items) {
+  std::string file = ReadFile(dir + "/" + kFile);
   ProgramRun list = RunProgram(dir, "TLIST", "");
+  if (ReadFile(dir + "/" + kFile) != file) Fail("TLIST changed the file's bytes");
   AddContext("TLIST after the run", Describe(list) + "\n" + Escaped(list.out) +
                                         "\n" + Escaped(list.err));
   if (list.timed_out || list.term_signal != 0 || list.exit_code != 0 ||
@@ -126,6 +128,9 @@ const std::vector<Item>& StartItems() {
       MakeItem("00004", "", "TAPE", "NOBODY"),
       MakeItem("00005", "\x01HIDDEN", "CD", "UNSEEN"),
       MakeItem("00006", "ZEBRA SONGS", "", "ODD ONE"),
+      // Written by someone else: controls and bytes that are no UTF-8.
+      MakeItem("00007", "MOON\x1B]0;X\x07\xC2\x9B" "2J", "C\x7F\xC2\x85\xFF",
+               "\xC3 JO\xED\xA0\x80 \xE6\x97\xA5\x9B"),
       MakeItem("00008", "MOON DANCE", "MC", "JO RAY"),
       MakeItem("00009", "night owl", "CD", "LOW KEY"),
   };
@@ -184,6 +189,9 @@ DialogueRun RunDialogue(const char* program, const DialogueText& text,
   if (run.timed_out || run.term_signal != 0 || run.exit_code != 0)
     Fail(std::string(program) + " did not end normally: " + Describe(run));
   if (!run.err.empty()) Fail(std::string(program) + " wrote an error output");
+  std::string control;
+  if (!ControlFree(run.out, &control))
+    Fail(std::string(program) + " wrote a control: " + control);
   result.lines = SplitLines(run.out);
   std::vector<int> classes;
   result.shown = CheckLines(result.lines, text, &classes);

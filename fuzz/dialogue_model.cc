@@ -32,9 +32,9 @@ std::vector<Item> From(const std::vector<Item>& items, const std::string& title)
 
 void ShowItem(std::string* out, const Item& item, const char* const labels[3]) {
   Line(out, " ");
-  Line(out, labels[0] + item.title);
-  Line(out, labels[1] + item.package);
-  Line(out, labels[2] + item.artist);
+  Line(out, labels[0] + ShownField(item.title));
+  Line(out, labels[1] + ShownField(item.package));
+  Line(out, labels[2] + ShownField(item.artist));
 }
 
 void Replace(std::vector<Item>* items, const Item& item) {

@@ -88,9 +88,16 @@ std::size_t Utf8CharAt(const std::string& bytes, std::size_t at) {
   return len;
 }
 
-bool TypedText(const std::string& bytes, std::string* why) {
+namespace {
+
+// Checks whole characters from the start; `line_ends` lets CR LF pass.
+bool Controlless(const std::string& bytes, bool line_ends, std::string* why) {
   for (std::size_t i = 0; i < bytes.size();) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (line_ends && c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      i += 2;
+      continue;
+    }
     if (c < 0x20 || c == 0x7F) {
       *why = "control byte at offset " + std::to_string(i);
       return false;
@@ -100,9 +107,23 @@ bool TypedText(const std::string& bytes, std::string* why) {
       *why = "no whole UTF-8 character at offset " + std::to_string(i);
       return false;
     }
+    if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+      *why = "C1 control at offset " + std::to_string(i);
+      return false;
+    }
     i += len;
   }
   return true;
+}
+
+}  // namespace
+
+bool TypedText(const std::string& bytes, std::string* why) {
+  return Controlless(bytes, false, why);
+}
+
+bool ControlFree(const std::string& out, std::string* why) {
+  return Controlless(out, true, why);
 }
 
 std::uint64_t Hash(const std::string& bytes, std::uint64_t seed) {

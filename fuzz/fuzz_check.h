@@ -30,8 +30,14 @@ void AddContext(const std::string& label, const std::string& text);
 std::size_t Utf8CharAt(const std::string& bytes, std::size_t at);
 
 // True when `bytes` is what typed keys can leave: whole UTF-8 characters,
-// none of them a byte below 0x20 or 0x7F. Else false with *why set.
+// none of them a byte below 0x20, 0x7F or a C1 control (U+0080-U+009F).
+// Else false with *why set.
 bool TypedText(const std::string& bytes, std::string* why);
+
+// True when a program's output to a pipe carries no control: no byte below
+// 0x20 but the CR LF of a line end, no 0x7F, no byte that is no part of a
+// whole UTF-8 character, no C1 control. Else false with *why set.
+bool ControlFree(const std::string& out, std::string* why);
 
 // Marks one feature of the run for libFuzzer (an extra coverage counter):
 // the same value twice counts up, as an edge taken twice does.

@@ -9,8 +9,10 @@
 //
 // The listing must be exactly the quick view of the items whose key field
 // is not below spaces, in byte order of that field and equal keys by
-// number, 18 to a page, whatever the pause answers are; the count in its
-// last footer is the number of those items; the file is not changed.
+// number, 18 to a page, whatever the pause answers are, each stored byte
+// that is no part of a printable character shown as '?'; no control in the
+// output; the count in its last footer is the number of those items; the
+// file's bytes are not changed.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -80,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string db = dir + "/" + kFile;
   catalogue_fuzz::WriteFile(db, SeededFile());
   catalogue_fuzz::PlaceItems(db, placed);
+  const std::string file_before = catalogue_fuzz::ReadFile(db);
   std::vector<Item> before;
   std::string problem;
   if (!catalogue_fuzz::ReadItems(db, &before, &problem))
@@ -97,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Fail(std::string(program) + " did not end normally: " +
          catalogue_fuzz::Describe(run));
   if (!run.err.empty()) Fail(std::string(program) + " wrote an error output");
+  if (!catalogue_fuzz::ControlFree(run.out, &problem))
+    Fail(std::string(program) + " wrote a control: " + problem);
   std::string expected = catalogue_fuzz::ExpectedListing(before, key);
   if (run.out != expected) {
     AddContext("expected output", Escaped(expected));
@@ -117,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (!catalogue_fuzz::ReadItems(db, &after, &problem))
     Fail("catalogue after the listing: " + problem);
   if (after != before) Fail("the listing changed the catalogue");
+  if (catalogue_fuzz::ReadFile(db) != file_before)
+    Fail("the listing changed the file's bytes");
   catalogue_fuzz::RemoveDir(dir);
   return 0;
 }

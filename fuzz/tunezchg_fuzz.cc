@@ -27,9 +27,11 @@ const catalogue_fuzz::DialogueText kText = {
     {"1.      MUSIC TITLE:  ", "2.     PACKAGE TYPE:  ",
      "3.           ARTIST:  "}};
 
+// A display shows the stored bytes made safe for the screen.
 bool SameFields(const Item& item, const catalogue_fuzz::Shown& shown) {
-  return item.title == shown.title && item.package == shown.package &&
-         item.artist == shown.artist;
+  return catalogue_fuzz::ShownField(item.title) == shown.title &&
+         catalogue_fuzz::ShownField(item.package) == shown.package &&
+         catalogue_fuzz::ShownField(item.artist) == shown.artist;
 }
 
 }  // namespace
