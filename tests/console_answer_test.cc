@@ -12,6 +12,7 @@
 #include "key_decoder.h"
 #include "key_source.h"
 #include "pty_harness.h"
+#include "stored_text.h"
 
 namespace catalogue {
 namespace {
@@ -274,6 +275,39 @@ TEST(FieldOperations, UpperCaseAndAddDigit) {
     AddDigit(digits.data(), digits.size(), a.literal);
     EXPECT_EQ(a.out, digits) << a.in << " + " << a.literal;
   }
+}
+
+// Stored bytes made fit for the screen: printable characters as they are
+// (the C library's view under C.UTF-8), every other byte one '?'.
+TEST(ShowableBytes, EachByteOfNoPrintableCharacterIsAQuestionMark) {
+  struct Shown {
+    std::string stored, shown;
+  } cases[] = {
+      {"AB z~", "AB z~"},
+      {std::string("\x00\x1b[2J\x07\x7f", 7), "??[2J??"},
+      {"\xc2\x80\xc2\x9b\xc2\x9f", "??????"},        // C1 controls
+      {"\x80\x9b\xff\xc0\xaf", "?????"},              // no UTF-8 at all
+      {"\xe6\x97" "x\xc3", "??x?"},                     // cut characters
+      {"\xed\xa0\x80\xf4\x90\x80\x80", "???????"},    // surrogate, past U+10FFFF
+      {"\xef\xbf\xbe\xcd\xb8", "?????"},               // noncharacter, unassigned
+      {"\xc2\xa0\xc3\xa9\xe6\x97\xa5\xef\xbf\xbd\xf0\x9f\x8e\xb5\xee\x80\x80",
+       "\xc2\xa0\xc3\xa9\xe6\x97\xa5\xef\xbf\xbd\xf0\x9f\x8e\xb5\xee\x80\x80"},
+  };
+  for (const Shown& s : cases) {
+    std::string out(s.stored.size(), '.');
+    EXPECT_EQ(s.stored.size(),
+              ShowableBytes(s.stored.data(), s.stored.size(), out.data(), out.size()));
+    EXPECT_EQ(Visible(s.shown), Visible(out)) << Visible(s.stored);
+  }
+}
+
+TEST(ShowableBytes, StopsBeforeACharacterPastTheRoom) {
+  const std::string stored = "A\xe6\x97\xa5\x01";
+  char out[8];
+  EXPECT_EQ(1u, ShowableBytes(stored.data(), stored.size(), out, 3));
+  EXPECT_EQ(4u, ShowableBytes(stored.data(), stored.size(), out, 4));
+  EXPECT_EQ(5u, ShowableBytes(stored.data(), stored.size(), out, 8));
+  EXPECT_EQ("A\xe6\x97\xa5?", std::string(out, 5));
 }
 
 }  // namespace
