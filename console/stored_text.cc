@@ -11,14 +11,15 @@ namespace catalogue {
 std::size_t ShowableBytes(const char* in, std::size_t len, char* out,
                           std::size_t room) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in);
+  std::size_t limit = len < room ? len : room;
   std::size_t done = 0;
   while (done < len) {
-    unsigned char lead = bytes[done];
-    if (lead >= 0x20 && lead < 0x7F) {  // printable ASCII, the common case
-      if (done + 1 > room) break;
-      out[done++] = static_cast<char>(lead);
-      continue;
-    }
+    // Printable ASCII, the common case, in one run.
+    std::size_t ascii = done;
+    while (ascii < limit && bytes[ascii] >= 0x20 && bytes[ascii] < 0x7F) ++ascii;
+    std::memcpy(out + done, in + done, ascii - done);
+    done = ascii;
+    if (done == limit) break;
     int char_len = Utf8CharLength(bytes + done, len - done);
     // A stray byte is one '?'; a whole character that is no text is one
     // '?' for each of its bytes.
