@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by ./run, ./test, ./benchmark and the scripts: makes sure the
 # Debian packages the build needs are present. As root it installs what is
 # missing; otherwise it names the missing packages and stops.
