@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "keyed_file.h"
+#include "program_args.h"
 #include "record.h"
 #include "run_end.h"
 
@@ -76,7 +77,8 @@ void EnterItem() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  catalogue::HandleArguments(argc, argv, "TUNEZ");
   catalogue::StartRun("TUNEZ");
   catalogue::StartConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInputOutput, CallSite{0x0010});

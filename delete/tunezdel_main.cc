@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "keyed_file.h"
+#include "program_args.h"
 #include "record.h"
 #include "run_end.h"
 #include "title_search.h"
@@ -74,7 +75,8 @@ void TitleStep() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  catalogue::HandleArguments(argc, argv, "TUNEZDEL");
   catalogue::StartRun("TUNEZDEL");
   catalogue::StartConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInputOutput, CallSite{0x0010});

@@ -1,6 +1,7 @@
 // TINIT: makes a fresh catalogue. Creates tunez.dat or empties it, then has
 // TUNEZ1 write the seed item. Shows nothing and asks nothing.
 #include "keyed_file.h"
+#include "program_args.h"
 #include "record.h"
 #include "run_end.h"
 #include "tunez1.h"
@@ -12,7 +13,8 @@ catalogue::Listem g_area;  // declared like every program's; never used
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  catalogue::HandleArguments(argc, argv, "TINIT");
   using catalogue::CallSite;
   catalogue::StartRun("TINIT");
   (void)g_area;

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "keyed_file.h"
+#include "program_args.h"
 #include "record.h"
 #include "run_end.h"
 
@@ -100,7 +101,8 @@ void ShowItem() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  catalogue::HandleArguments(argc, argv, kProgramName);
   catalogue::StartRun(kProgramName);
   catalogue::StartConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInput, CallSite{0x0010});

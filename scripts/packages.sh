@@ -1,6 +1,7 @@
-# Sourced by ./run, ./test and ./bench: makes sure the Debian packages the
-# build needs are present. As root it installs what is missing; otherwise it
-# names the missing packages and stops.
+# shellcheck shell=bash
+# Sourced by ./run, ./test, ./benchmark and the scripts: makes sure the
+# Debian packages the build needs are present. As root it installs what is
+# missing; otherwise it names the missing packages and stops.
 need_packages() {
   local missing=()
   local pkg
@@ -21,6 +22,10 @@ need_packages() {
     { echo "apt-get could not install: ${missing[*]}" >&2; exit 1; }
 }
 
-BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libgtest-dev)
-# Fault injection and the fuzz targets (libFuzzer comes with clang's runtime).
-TEST_PACKAGES=(fiu-utils clang libclang-rt-dev)
+# What the programs need to build.
+BUILD_PACKAGES=(cmake g++ make libsqlite3-dev)
+# The tests: GoogleTest, fault injection, the fuzz targets (libFuzzer comes
+# with clang's runtime), the manual page checks, the sqlite3 shell that the
+# README's commands use, and the Debian package build.
+TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
+  sqlite3 dpkg-dev)
