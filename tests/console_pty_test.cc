@@ -3,6 +3,7 @@
 // run ends, signals, job control and redirected input.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ class Probe : public testing::Test {
     EXPECT_FALSE(e.timed_out) << "the probe hung";
     EXPECT_TRUE(e.exited) << "killed by signal " << e.signal;
     EXPECT_EQ(code, e.code);
+  }
+
+  // Ended by `sig` itself, as a shell sees it (128 + sig).
+  void ExpectDeath(int sig) {
+    PtyExit e = p_.Wait();
+    EXPECT_FALSE(e.timed_out) << "the probe hung";
+    EXPECT_FALSE(e.exited) << "exited with " << e.code;
+    EXPECT_EQ(sig, e.signal) << strsignal(e.signal);
   }
 
   void ExpectRestored() {
@@ -165,7 +174,7 @@ struct Ending {
   const char* name;
   const char* keys;  // typed mid-answer, or
   int signal;        // sent mid-answer
-  int exit_code;
+  int death;         // the signal the run ends by
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -183,7 +192,7 @@ TEST_P(SignalEnds, ExitCodeAndRestoredTerminal) {
   } else {
     p_.Send(e.keys);
   }
-  ExpectExit(e.exit_code);
+  ExpectDeath(e.death);
   ExpectRestored();
   EXPECT_EQ(std::string::npos, p_.output().find('['))
       << "the answer was taken: " << Visible(p_.output());
@@ -191,13 +200,13 @@ TEST_P(SignalEnds, ExitCodeAndRestoredTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, SignalEnds,
-    testing::Values(Ending{"CtrlC", "\x03", 0, 130},
-                    Ending{"CtrlVDoesNotQuoteCtrlC", "\x16\x03", 0, 130},
-                    Ending{"CtrlBackslash", "\x1c", 0, 131},
-                    Ending{"Sigint", "", SIGINT, 130},
-                    Ending{"Sigterm", "", SIGTERM, 143},
-                    Ending{"Sighup", "", SIGHUP, 129},
-                    Ending{"Sigquit", "", SIGQUIT, 131}),
+    testing::Values(Ending{"CtrlC", "\x03", 0, SIGINT},
+                    Ending{"CtrlVDoesNotQuoteCtrlC", "\x16\x03", 0, SIGINT},
+                    Ending{"CtrlBackslash", "\x1c", 0, SIGQUIT},
+                    Ending{"Sigint", "", SIGINT, SIGINT},
+                    Ending{"Sigterm", "", SIGTERM, SIGTERM},
+                    Ending{"Sighup", "", SIGHUP, SIGHUP},
+                    Ending{"Sigquit", "", SIGQUIT, SIGQUIT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Probe, SigintIgnoredAtStartStaysIgnored) {
@@ -226,7 +235,8 @@ TEST_F(Probe, CrashRestoresTerminalThenTakesItsCourse) {
 
 // A terminal that is gone ends the run as a hang-up, whether the SIGHUP
 // comes or (ignored, as under nohup) only the read fails; within the
-// deadline, so it neither hangs nor spins.
+// deadline, so it neither hangs nor spins. Ignored, the signal cannot end
+// it, so the exit code tells.
 class ClosedMaster : public Probe, public testing::WithParamInterface<bool> {};
 
 TEST_P(ClosedMaster, EndsTheRunAtOnce) {
@@ -237,7 +247,11 @@ TEST_P(ClosedMaster, EndsTheRunAtOnce) {
   p_.Send("AB");
   ASSERT_TRUE(p_.WaitFor("AB"));
   p_.CloseMaster();
-  ExpectExit(129);
+  if (GetParam()) {
+    ExpectExit(128 + SIGHUP);
+  } else {
+    ExpectDeath(SIGHUP);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, ClosedMaster, testing::Bool(),
@@ -251,7 +265,7 @@ TEST_F(Probe, ClosedOutputPipeEndsQuietly) {
   START_OR_SKIP("flood", options);
   EXPECT_FALSE(p_.ReadPipe(1).empty());
   p_.ClosePipe();
-  ExpectExit(141);
+  ExpectDeath(SIGPIPE);
   ExpectRestored();
 }
 
@@ -284,12 +298,15 @@ TEST_F(Probe, BackgroundContinueLeavesTheTerminalAlone) {
   p_.Send("\x1a");
   ASSERT_EQ(SIGTSTP, p_.WaitStopped());
   ASSERT_TRUE(p_.Resume(false));
-  // Asleep again, so the continue has been handled; a tcsetattr() from the
-  // background would have stopped it instead.
-  ASSERT_TRUE(p_.WaitSleeping());
+  // Its wait for a key stops it again, as the terminal driver stops any
+  // reader in the background; the continue before left the terminal alone
+  // (a tcsetattr() there would have stopped it by SIGTTOU instead).
+  ASSERT_EQ(SIGTTIN, p_.WaitStopped());
   ExpectRestored();
+  ASSERT_TRUE(p_.Resume(true));
+  ASSERT_TRUE(p_.WaitSettings(KeyMode));
   p_.Signal(SIGTERM);
-  ExpectExit(143);
+  ExpectDeath(SIGTERM);
   ExpectRestored();
 }
 

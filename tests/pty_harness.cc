@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -67,6 +68,10 @@ struct Launch {
     signal(sig, SIG_DFL);
   }
   for (int sig : launch.options->ignored) signal(sig, SIG_IGN);
+  // A run ended by SIGQUIT, SIGSYS and the like dumps no core in the test's
+  // directory.
+  rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -229,6 +234,12 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
   slave = Lift(slave);
   tcgetattr(master_, &initial_);
   WriteAll(master_, options.typed_ahead.data(), options.typed_ahead.size());
+  // The terminal driver takes typed bytes in a moment of its own: until it
+  // has echoed them (at least a byte each) the program could take the
+  // terminal first, and they would then not be typed ahead at all.
+  for (long long deadline = NowMs() + kDeadlineMs;
+       output_.size() < options.typed_ahead.size() && NowMs() < deadline;)
+    Pump(10);
   int input = -1, pipe_write = -1, events_write = -1, commands_read = -1;
   if (options.input == PtyOptions::Input::kPty) input = slave;
   if (options.input == PtyOptions::Input::kFile) {
@@ -480,6 +491,13 @@ bool PtyProcess::Resume(bool foreground, int timeout_ms) {
   while (NextEvent(&event, static_cast<int>(deadline - NowMs()))) {
     if (event.kind == 'C') return true;
     if (event.kind == 'X' || event.kind == 'K') return false;
+    // Stopped again so soon that its continue was never reported (as by a
+    // read in the background): it did continue, and the stop is kept for
+    // WaitStopped().
+    if (event.kind == 'S') {
+      events_.push_front(event);
+      return true;
+    }
   }
   return false;
 }

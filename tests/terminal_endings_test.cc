@@ -6,6 +6,7 @@
 // behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -182,20 +183,44 @@ struct Ending {
   // False: the terminal is not the program's controlling terminal, so its
   // going away sends no SIGHUP and shows only as a failed read.
   bool controlling;
-  int exit_code;
+  int exit_code;  // when it exits
+  int death;      // else the signal it ends by, as the shell sees it
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
+Ending SentSignal(const char* name, int sig) {
+  return {name, Ending::kSignal, "", sig, true, 0, sig};
+}
+
+// Every signal whose default action ends a process ends the run by that
+// same signal, the terminal given back first; the crash signals are left
+// to the probe's tests (they take the action installed before).
 const Ending kEndings[] = {
-    {"Normal", Ending::kFinish, "", 0, true, 0},
-    {"NoFile", Ending::kNoFile, "", 0, true, 99},
-    {"CtrlC", Ending::kKeys, "\x03", 0, true, 130},
-    {"CtrlBackslash", Ending::kKeys, "\x1c", 0, true, 131},
-    {"Sigterm", Ending::kSignal, "", SIGTERM, true, 143},
-    {"Sighup", Ending::kSignal, "", SIGHUP, true, 129},
-    {"TerminalClosed", Ending::kTerminalGone, "", 0, true, 129},
-    {"TerminalClosedNotControlling", Ending::kTerminalGone, "", 0, false, 129},
+    {"Normal", Ending::kFinish, "", 0, true, 0, 0},
+    {"NoFile", Ending::kNoFile, "", 0, true, 99, 0},
+    {"CtrlC", Ending::kKeys, "\x03", 0, true, 0, SIGINT},
+    {"CtrlBackslash", Ending::kKeys, "\x1c", 0, true, 0, SIGQUIT},
+    {"TerminalClosed", Ending::kTerminalGone, "", 0, true, 0, SIGHUP},
+    {"TerminalClosedNotControlling", Ending::kTerminalGone, "", 0, false, 0,
+     SIGHUP},
+    SentSignal("Sigint", SIGINT),
+    SentSignal("Sigterm", SIGTERM),
+    SentSignal("Sighup", SIGHUP),
+    SentSignal("Sigquit", SIGQUIT),
+    SentSignal("Sigusr1", SIGUSR1),
+    SentSignal("Sigusr2", SIGUSR2),
+    SentSignal("Sigalrm", SIGALRM),
+    SentSignal("Sigvtalrm", SIGVTALRM),
+    SentSignal("Sigprof", SIGPROF),
+    SentSignal("Sigxcpu", SIGXCPU),
+    SentSignal("Sigpwr", SIGPWR),
+    SentSignal("Sigsys", SIGSYS),
+    SentSignal("Sigtrap", SIGTRAP),
+    SentSignal("Sigstkflt", SIGSTKFLT),
+    SentSignal("Sigio", SIGIO),
+    SentSignal("Sigrtmin", SIGRTMIN),
+    SentSignal("Sigrtmax", SIGRTMAX),
 };
 
 class AtTerminal : public testing::Test {
@@ -222,6 +247,21 @@ class AtTerminal : public testing::Test {
     EXPECT_FALSE(e.timed_out) << "the program hung";
     EXPECT_TRUE(e.exited) << "killed by signal " << e.signal;
     EXPECT_EQ(code, e.code);
+  }
+
+  // Ended by `sig` itself: the parent sees the death by it.
+  void ExpectDeath(const PtyExit& e, int sig) {
+    EXPECT_FALSE(e.timed_out) << "the program hung";
+    EXPECT_FALSE(e.exited) << "exited with " << e.code;
+    EXPECT_EQ(sig, e.signal) << "ended by " << strsignal(e.signal);
+  }
+
+  void ExpectEnd(const PtyExit& e, const Ending& ending) {
+    if (ending.death != 0) {
+      ExpectDeath(e, ending.death);
+    } else {
+      ExpectExit(e, ending.exit_code);
+    }
   }
 
   void ExpectRestored() {
@@ -296,10 +336,10 @@ TEST_P(Endings, TerminalExitCodeAndCatalogue) {
   }
   if (e.kind == Ending::kTerminalGone) {
     // At once, and not by spinning on a terminal that gives no more keys.
-    ExpectExit(p_.Wait(3000), e.exit_code);
+    ExpectEnd(p_.Wait(3000), e);
     EXPECT_LT(ChildrenCpuMs() - cpu_before, 500) << "CPU ms of the whole run";
   } else {
-    ExpectExit(p_.Wait(), e.exit_code);
+    ExpectEnd(p_.Wait(), e);
     ExpectRestored();
     // A signal ends the run with nothing more written.
     EXPECT_EQ(Visible(e.kind == Ending::kFinish ? d.finish_echo : ""),
@@ -407,11 +447,13 @@ bool BlockedWritingOutput(pid_t pid) {
 
 // The quick view written into a pipe, as `TLIST | reader`, on a catalogue
 // of 80-byte lines far longer than a pipe holds. The test is the reader.
+// Without a screen the listing does not wait at its pauses, so it fills
+// the pipe and waits for the reader.
 class LongListing : public AtTerminal,
                     public testing::WithParamInterface<const char*> {
  protected:
   // The test catalogue and `more` items, BULK 1000 on; the listing started
-  // and its first page read; then Enter typed for every pause.
+  // and its first page read.
   void StartIntoPipe(int more) {
     ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
     const std::string sql =
@@ -432,21 +474,20 @@ class LongListing : public AtTerminal,
     PtyOptions options;
     options.output_pipe = true;
     ASSERT_TRUE(Start(GetParam(), options)) << p_.error();
-    ASSERT_TRUE(p_.WaitSettings(KeyMode));
     while (p_.ReadPipe(0).find("RECORD COUNT: 00018\r\n") ==
            std::string::npos) {
       const std::size_t had = p_.ReadPipe(0).size();
       ASSERT_GT(p_.ReadPipe(had + 1).size(), had) << "no first page";
     }
-    p_.Send(std::string(more / 18 + 10, '\r'));
   }
 
-  // The run ended with `code`, with nothing on the terminal, which has its
-  // own settings back, and the file as it was.
-  void ExpectQuietEnd(int code) {
-    ExpectExit(p_.Wait(), code);
+  // The run ended by `sig`, with nothing from it on the terminal, which
+  // has its own settings (so its own echo of a key, `echoed`), and the file
+  // as it was.
+  void ExpectQuietEnd(int sig, const std::string& echoed = "") {
+    ExpectDeath(p_.Wait(), sig);
     ExpectRestored();
-    EXPECT_EQ("", Visible(p_.output()));
+    EXPECT_EQ(Visible(echoed), Visible(p_.output()));
     EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
     EXPECT_EQ(rows_, Items(dir_.File()));
     EXPECT_EQ("tunez.dat", dir_.Listing());
@@ -463,23 +504,22 @@ class LongListing : public AtTerminal,
 };
 
 // `TLIST | head -c 1`: the reader goes away after its first byte.
-TEST_P(LongListing, ClosedPipeEndsQuietlyWith141) {
+TEST_P(LongListing, ClosedPipeEndsQuietlyBySigpipe) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(1500));
   p_.ClosePipe();
-  ExpectQuietEnd(141);
+  ExpectQuietEnd(SIGPIPE);
 }
 
-// Ctrl-C while the last of the listing waits for the reader: the run was
-// interrupted and the rest is never written, so it may not end as a
-// success.
-TEST_P(LongListing, CtrlCWhileTheLastOutputWaitsEndsWith130) {
+// Ctrl-C while the listing waits for the reader: the run was interrupted
+// and the rest is never written, so it may not end as a success.
+TEST_P(LongListing, CtrlCWhileOutputWaitsEndsBySigint) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(1200));  // about 100 KB
   ASSERT_TRUE(BlockedWritingOutput(p_.pid()));
   p_.Send("\x03");
   // The terminal driver raises the signal a moment later; the pipe is not
   // read before the run has ended.
   ExpectEndWithoutTheReader();
-  ExpectQuietEnd(130);
+  ExpectQuietEnd(SIGINT, "^C");
 }
 
 // A reader that took part of the listing and then stopped reading (a
@@ -492,7 +532,7 @@ TEST_P(LongListing, SigtermWhileTheReaderHasStoppedEndsAtOnce) {
   ASSERT_GT(p_.ReadPipe(had + 1).size(), had);  // room for a little more
   p_.Signal(SIGTERM);
   ExpectEndWithoutTheReader();
-  ExpectQuietEnd(143);
+  ExpectQuietEnd(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, LongListing,
