@@ -259,6 +259,16 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     pipe_ = fds[0];
     pipe_write = fds[1];
   }
+  int output_file = -1;
+  if (!options.output_pipe && !options.output_file.empty()) {
+    output_file = Lift(open(options.output_file.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (output_file < 0) {
+      error_ = "cannot create " + options.output_file;
+      close(slave);
+      return false;
+    }
+  }
   job_control_ = options.job_control;
   if (job_control_) {
     if (!Pipe(fds)) {
@@ -275,7 +285,8 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     command_ = fds[1];
   }
   Launch launch{path.c_str(), {}, &options, slave, input,
-                options.output_pipe ? pipe_write : slave};
+                options.output_pipe ? pipe_write
+                                    : (output_file >= 0 ? output_file : slave)};
   launch.argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& arg : options.args)
     launch.argv.push_back(const_cast<char*>(arg.c_str()));
@@ -289,7 +300,7 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     Exec(launch);
   }
   for (int fd : {slave, options.input == PtyOptions::Input::kFile ? input : -1,
-                 pipe_write, events_write, commands_read})
+                 pipe_write, output_file, events_write, commands_read})
     if (fd >= 0) close(fd);
   if (child_ < 0) {
     error_ = "fork failed";
@@ -442,6 +453,27 @@ bool PtyProcess::WaitSleeping(int timeout_ms) {
   while (NowMs() < deadline) {
     if (ProcessState(pid_) == 'S') return true;
     Pump(1);
+  }
+  return false;
+}
+
+bool PtyProcess::Running() const {
+  char state = ProcessState(pid_);
+  return state != '?' && state != 'Z' && state != 'X';
+}
+
+bool PtyProcess::WaitBlockedWriting(int fd, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  while (NowMs() < deadline) {
+    std::istringstream call(ProcFile(pid_, "syscall"));
+    long number = -1;
+    unsigned long long first = 0;
+    if (call >> number >> std::hex >> first && number == SYS_write &&
+        first == static_cast<unsigned long long>(fd))
+      return true;
+    if (!Running()) return false;
+    struct timespec pause = {0, 200000};
+    nanosleep(&pause, nullptr);
   }
   return false;
 }

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "file_holder.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -41,6 +41,12 @@ bool PlainLineEnds(const std::string& bytes) {
     if (i >= 2 && bytes[i - 2] == '\r') return false;
   }
   return true;
+}
+
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // CPU time of the children reaped so far.
@@ -435,16 +441,6 @@ bool Within(int timeout_ms, Done done) {
   return done();
 }
 
-// Blocked in a write of standard output: the pipe is full.
-bool BlockedWritingOutput(pid_t pid) {
-  return Within(10000, [pid] {
-    std::istringstream call(ProcLine(pid, "syscall"));
-    long number = -1;
-    unsigned long long fd = 0;
-    return call >> number >> std::hex >> fd && number == SYS_write && fd == 1;
-  });
-}
-
 // The quick view written into a pipe, as `TLIST | reader`, on a catalogue
 // of 80-byte lines far longer than a pipe holds. The test is the reader.
 // Without a screen the listing does not wait at its pauses, so it fills
@@ -514,7 +510,7 @@ TEST_P(LongListing, ClosedPipeEndsQuietlyBySigpipe) {
 // and the rest is never written, so it may not end as a success.
 TEST_P(LongListing, CtrlCWhileOutputWaitsEndsBySigint) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(1200));  // about 100 KB
-  ASSERT_TRUE(BlockedWritingOutput(p_.pid()));
+  ASSERT_TRUE(p_.WaitBlockedWriting(1));
   p_.Send("\x03");
   // The terminal driver raises the signal a moment later; the pipe is not
   // read before the run has ended.
@@ -527,7 +523,7 @@ TEST_P(LongListing, CtrlCWhileOutputWaitsEndsBySigint) {
 // waiting for the reader to take more.
 TEST_P(LongListing, SigtermWhileTheReaderHasStoppedEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(4000));  // about 340 KB
-  ASSERT_TRUE(BlockedWritingOutput(p_.pid()));
+  ASSERT_TRUE(p_.WaitBlockedWriting(1));
   const std::size_t had = p_.ReadPipe(0).size();
   ASSERT_GT(p_.ReadPipe(had + 1).size(), had);  // room for a little more
   p_.Signal(SIGTERM);
@@ -573,5 +569,72 @@ TEST_F(AtTerminal, InputFromAFileThenTheTerminalGivesPlainLineEnds) {
   ExpectRestored();
   EXPECT_EQ(RowsAfter({"00020|ABBA|CD|SINGER"}), Items(dir_.File()));
 }
+
+
+// `for f in a b c; do TUNEZ; done` in a script: Ctrl-C at the first
+// prompt reaches the shell and the program; the shell goes on only when
+// the program says it ended on its own, so a loop that stops shows that
+// the signal ended it.
+TEST_F(AtTerminal, CtrlCStopsTheShellLoop) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  PtyOptions options;
+  options.cwd = dir_.path();
+  options.args = {"-c",
+                  "for f in a b c; do \"$0\"; echo \"NEXT $?\"; done; "
+                  "echo LOOP DONE",
+                  ProgramPath("TUNEZ")};
+  if (!p_.Start("/bin/bash", options))
+    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
+  p_.Send("ab");
+  ASSERT_TRUE(p_.WaitFor("ab"));
+  p_.Send("\x03");
+  ExpectDeath(p_.Wait(), SIGINT);
+  EXPECT_EQ(Visible("ENTER MUSIC TITLE.\r\nab"), Visible(p_.output()));
+  ExpectRestored();
+  EXPECT_EQ(BaseRows(), Items(dir_.File()));
+}
+
+// Another program holds the file: each program waits for its lock at the
+// open, the terminal already taken. SIGTERM ends that wait at once, by
+// the signal, the terminal given back, the file as it was.
+class LockWait : public AtTerminal,
+                 public testing::WithParamInterface<const char*> {};
+
+TEST_P(LockWait, SigtermEndsTheWaitAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  {
+    FileHolder holder(dir_.File(), catalogue::KeyedFile::Mode::kInputOutput);
+    ASSERT_TRUE(holder.holding());
+    START_OR_SKIP(GetParam());
+    // Asleep between two tries for the lock, well inside its second.
+    auto sleeping = [this] {
+      const std::string call = ProcLine(p_.pid(), "syscall");
+      return call.rfind(std::to_string(SYS_clock_nanosleep) + " ", 0) == 0 ||
+             call.rfind(std::to_string(SYS_nanosleep) + " ", 0) == 0;
+    };
+    ASSERT_TRUE(Within(900, sleeping))
+        << "not seen waiting for the lock: " << ProcLine(p_.pid(), "syscall");
+    termios during;
+    ASSERT_TRUE(p_.Settings(&during));
+    EXPECT_EQ(std::string(GetParam()) != "TINIT", KeyMode(during))
+        << "every program but TINIT has taken the terminal by now";
+    const long long sent = NowMs();
+    p_.Signal(SIGTERM);
+    ExpectDeath(p_.Wait(1000), SIGTERM);
+    EXPECT_LT(NowMs() - sent, 1000);
+  }
+  ExpectRestored();
+  EXPECT_EQ("", Visible(p_.output())) << "no report: the signal ended it";
+  EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
+  EXPECT_EQ(BaseRows(), Items(dir_.File()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, LockWait,
+                         testing::Values("TINIT", "TUNEZ", "TUNEZCHG",
+                                         "TUNEZDEL", "TLIST", "TLIST2"),
+                         [](const auto& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
