@@ -191,17 +191,30 @@ struct Ending {
   bool controlling;
   int exit_code;  // when it exits
   int death;      // else the signal it ends by, as the shell sees it
+  // A crash signal ends the run as a kill would, the files not closed: the
+  // engine's emptied journal may be left beside the file.
+  bool like_a_kill = false;
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
-Ending SentSignal(const char* name, int sig) {
-  return {name, Ending::kSignal, "", sig, true, 0, sig};
+Ending SentSignal(const char* name, int sig, bool like_a_kill = false) {
+  return {name, Ending::kSignal, "", sig, true, 0, sig, like_a_kill};
 }
 
+// A sanitizer takes the faults it reports itself: a sent SIGSEGV, SIGBUS or
+// SIGFPE ends such a build by its report, not by the signal.
+#if defined(__SANITIZE_ADDRESS__)
+#define CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER 1
+#endif
+#endif
+
 // Every signal whose default action ends a process ends the run by that
-// same signal, the terminal given back first; the crash signals are left
-// to the probe's tests (they take the action installed before).
+// same signal, the terminal given back first; a crash signal after the
+// action installed before it.
 const Ending kEndings[] = {
     {"Normal", Ending::kFinish, "", 0, true, 0, 0},
     {"NoFile", Ending::kNoFile, "", 0, true, 99, 0},
@@ -227,6 +240,13 @@ const Ending kEndings[] = {
     SentSignal("Sigio", SIGIO),
     SentSignal("Sigrtmin", SIGRTMIN),
     SentSignal("Sigrtmax", SIGRTMAX),
+    SentSignal("Sigabrt", SIGABRT, true),
+    SentSignal("Sigill", SIGILL, true),
+#ifndef CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER
+    SentSignal("Sigsegv", SIGSEGV, true),
+    SentSignal("Sigbus", SIGBUS, true),
+    SentSignal("Sigfpe", SIGFPE, true),
+#endif
 };
 
 class AtTerminal : public testing::Test {
@@ -354,7 +374,9 @@ TEST_P(Endings, TerminalExitCodeAndCatalogue) {
   EXPECT_TRUE(PlainLineEnds(p_.output())) << Visible(p_.output());
   EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
   EXPECT_EQ(RowsAfter(d.written), Items(dir_.File()));
-  EXPECT_EQ("tunez.dat", dir_.Listing());
+  if (!e.like_a_kill) {
+    EXPECT_EQ("tunez.dat", dir_.Listing());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, Endings,
