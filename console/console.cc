@@ -105,6 +105,7 @@ class OutputEcho final : public EchoSink {
 
 void Read(char* field, std::size_t width, bool digits_only) {
   if (!g_started) StartConsole();
+  terminal::AtRest rest;
   OutputEcho echo;
   for (;;) {
     switch (g_input) {
@@ -171,6 +172,7 @@ void StartConsole() { Start(false); }
 void StartListingConsole() { Start(true); }
 
 void Show(const char* text, std::size_t len, LineEnd end) {
+  terminal::AtRest rest;
   Put(text, len);
   if (end == LineEnd::kYes) Put("\r\n", 2);
 }

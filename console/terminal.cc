@@ -98,7 +98,9 @@ class Hold {
   void Finish();
   int key_fd() const { return key_fd_; }
   bool output_is_terminal() const { return output_is_terminal_; }
-  void SetAtRest(bool at_rest) { at_rest_ = at_rest ? 1 : 0; }
+  // Only the main flow changes the depth; a handler that sees it ends the
+  // run, so no read and write of it is ever torn by one that returns.
+  void Rest(int step) { at_rest_ = at_rest_ + step; }
 
  private:
   void Add(int fd, const termios& own, const termios& ours);
@@ -118,8 +120,8 @@ class Hold {
   volatile sig_atomic_t count_ = 0;
   volatile sig_atomic_t wanted_ = 0;   // between Start and Finish
   volatile sig_atomic_t taken_ = 0;    // our mode may be on the devices
-  volatile sig_atomic_t at_rest_ = 0;  // see AtRest
-  volatile sig_atomic_t ending_ = 0;   // a signal is running the end steps
+  volatile sig_atomic_t at_rest_ = 0;  // depth of AtRest
+  volatile sig_atomic_t ending_ = 0;   // the end steps have begun
   bool started_ = false;
   bool output_is_terminal_ = false;
   int key_fd_ = -1;
@@ -233,7 +235,10 @@ int Hold::OpenControlling() {
   return fd;
 }
 
+// The end steps have begun (this is the first of them), so from here on a
+// signal ends the run at once.
 void Hold::Finish() {
+  ending_ = 1;
   wanted_ = 0;
   BlockedSignals blocked(true);
   GiveBack();
@@ -275,7 +280,7 @@ void Hold::InstallStop() {
 void Hold::OnEnding(int sig) {
   g_hold.wanted_ = 0;
   g_hold.GiveBack();
-  if (g_hold.at_rest_ && !g_hold.ending_) {
+  if (g_hold.at_rest_ > 0 && !g_hold.ending_) {
     g_hold.ending_ = 1;
     g_hold.at_rest_ = 0;
     sigset_t ending = EndingSignals();
@@ -334,13 +339,13 @@ bool HasControlling() {
 // The fences keep the compiler from moving the mark across the call it
 // brackets; the handler runs on this same thread.
 AtRest::AtRest() {
-  g_hold.SetAtRest(true);
+  g_hold.Rest(1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 AtRest::~AtRest() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_hold.SetAtRest(false);
+  g_hold.Rest(-1);
 }
 
 }  // namespace catalogue::terminal

@@ -36,12 +36,13 @@ bool HasControlling();
 // Gives every terminal taken its own settings back. Safe to repeat.
 void Finish();
 
-// Marks the main flow, while one lives, as blocked in a console call that
-// is no part of a file operation (a wait for a key, a write of output). An
-// ending signal that arrives then runs the end steps of the run (the files
-// closed the ordinary way) before it ends the run; anywhere else, as inside
-// a file operation, it ends the run at once, as a kill would. Costs no
-// system call.
+// Marks the main flow, while one lives (they nest), as inside the console,
+// which is no part of a file operation and leaves nothing half done that
+// the end of the run needs: a wait for a key, a write of output, an
+// answer's editing. An ending signal that arrives then runs the end steps
+// of the run (the files closed the ordinary way) before it ends the run;
+// anywhere else, as inside a file operation or once the end steps have
+// begun, it ends the run at once, as a kill would. Costs no system call.
 class AtRest {
  public:
   AtRest();

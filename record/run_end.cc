@@ -113,6 +113,12 @@ void EndRun(int exit_code) {
 }
 
 void EndRunBySignal(int sig) {
+  // The run already ends by this signal: the same one again (a hang-up
+  // both fails the read and sends SIGHUP) waits for the steps to end.
+  sigset_t just_it;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, sig);
+  sigprocmask(SIG_BLOCK, &just_it, nullptr);
   SetEndingSignal(sig);
   RunStage(EndStage::kRestoreTerminal);
   RunStage(EndStage::kCloseFiles);

@@ -47,8 +47,8 @@ int EndingSignal();
 [[noreturn]] void EndRun(int exit_code);
 
 // Runs every end step still to run, then ends the run by `sig` itself (see
-// DieBySignal). Also called from a signal handler that interrupted the main
-// flow where no step is half done.
+// DieBySignal); `sig` is held back meanwhile. Also called from a signal
+// handler that interrupted the main flow where no step is half done.
 [[noreturn]] void EndRunBySignal(int sig);
 
 // Puts the default action of `sig` back and raises it, let in even where

@@ -209,6 +209,28 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Sigquit", "", SIGQUIT, SIGQUIT}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Ctrl-C typed while a key that a wait has seen is still to be read: the
+// terminal driver drops that key and sends SIGINT, and the read then has
+// nothing to return. The signal must end the run all the same, not leave
+// it blocked in that read for ever.
+TEST_F(Probe, CtrlCJustBeforeTheReadOfAKeyIsNotLost) {
+  setenv("LD_PRELOAD", SLOW_KEY_READ, 1);
+  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  bool started = Start("8");
+  unsetenv("LD_PRELOAD");
+  unsetenv("ASAN_OPTIONS");
+  if (!started) GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  timespec settle = {0, 400000000};  // past the first slow read
+  nanosleep(&settle, nullptr);
+  p_.Send("a");
+  timespec inside = {0, 100000000};  // well inside the next 300 ms
+  nanosleep(&inside, nullptr);
+  p_.Send("\x03");
+  ExpectDeath(SIGINT);
+  ExpectRestored();
+}
+
 TEST_F(Probe, SigintIgnoredAtStartStaysIgnored) {
   PtyOptions options;
   options.ignored = {SIGINT};

@@ -27,3 +27,10 @@ target_compile_definitions(console_pty_test PRIVATE
   CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(console_pty_test console_probe)
 gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)
+
+# Preloaded by a test into the probe: a slow read of each key.
+add_library(slow_key_read SHARED ${CONSOLE_TEST_DIR}/slow_key_read.cc)
+target_link_libraries(slow_key_read PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(console_pty_test PRIVATE
+  SLOW_KEY_READ="$<TARGET_FILE:slow_key_read>")
+add_dependencies(console_pty_test slow_key_read)
