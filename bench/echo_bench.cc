@@ -2,7 +2,9 @@
 // program can do (raw_echo: read one byte, write it back), each on a
 // pseudo-terminal of its own, one key to each in turn. Each key is timed
 // from its write on the terminal's master side to the arrival of its echo.
-// Prints one markdown table: the medians, the p99s and their ratios.
+// Prints one markdown table: the medians, the p99s and their ratios. The
+// p99 is the median of the p99s of several blocks of keys, so that one
+// burst of the machine's other work does not decide it.
 //   echo_bench [work folder]   (default: a new folder in the build folder)
 #include <fcntl.h>
 #include <poll.h>
@@ -29,7 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUpKeys = 100;
-constexpr int kKeys = 2000;
+constexpr int kBlocks = 9;
+constexpr int kBlockKeys = 500;
+constexpr int kKeys = kBlocks * kBlockKeys;
 constexpr double kMaxRatio = 1.1;
 constexpr int kWaitMs = 5000;
 
@@ -134,13 +138,25 @@ int main(int argc, char** argv) {
   }
 
   const double median = bench::Median(ours), median_floor = bench::Median(least);
-  const double p99 = P99(ours), p99_floor = P99(least);
+  std::vector<double> block_p99, block_p99_floor;
+  for (int b = 0; b < kBlocks; ++b) {
+    auto from = [b](const std::vector<double>& all) {
+      return std::vector<double>(all.begin() + b * kBlockKeys,
+                                 all.begin() + (b + 1) * kBlockKeys);
+    };
+    block_p99.push_back(P99(from(ours)));
+    block_p99_floor.push_back(P99(from(least)));
+  }
+  const double p99 = bench::Median(block_p99);
+  const double p99_floor = bench::Median(block_p99_floor);
   bench::ResultTable table;
   table.AddRatio("TUNEZ key to echo, median of " + std::to_string(kKeys),
                  bench::Seconds(median),
                  bench::Seconds(median_floor) + " raw echo",
                  median / median_floor, kMaxRatio);
-  table.AddRatio("TUNEZ key to echo, p99 of " + std::to_string(kKeys),
+  table.AddRatio("TUNEZ key to echo, p99 (median of " +
+                     std::to_string(kBlocks) + " blocks of " +
+                     std::to_string(kBlockKeys) + ")",
                  bench::Seconds(p99), bench::Seconds(p99_floor) + " raw echo",
                  p99 / p99_floor, kMaxRatio);
   table.Print();

@@ -231,6 +231,47 @@ TEST_F(Probe, CtrlCJustBeforeTheReadOfAKeyIsNotLost) {
   ExpectRestored();
 }
 
+// Whoever starts the run may leave signals blocked; once the console has
+// started, each still ends it rather than waiting for ever.
+class BlockedAtStart : public Probe, public testing::WithParamInterface<int> {};
+
+TEST_P(BlockedAtStart, StillEndsTheRun) {
+  PtyOptions options;
+  options.blocked = {GetParam()};
+  START_OR_SKIP("8", options);
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  p_.Signal(GetParam());
+  ExpectDeath(GetParam());
+  ExpectRestored();
+}
+
+// Ignored at the start (as under nohup), a signal stays ignored.
+class IgnoredAtStart : public Probe, public testing::WithParamInterface<int> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  PtyOptions options;
+  options.ignored = {GetParam()};
+  START_OR_SKIP("8", options);
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  p_.Signal(GetParam());
+  ASSERT_TRUE(p_.WaitSignalTaken(GetParam()));
+  p_.Send("B\r");
+  ExpectExit(0);
+  ExpectOutput("A8>B\r\n[B.......]\r\nEND\r\n");
+}
+
+const int kSomeEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
+                                  SIGXCPU, SIGIO};
+
+std::string SignalName(const testing::TestParamInfo<int>& info) {
+  return sigabbrev_np(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, BlockedAtStart,
+                         testing::ValuesIn(kSomeEndingSignals), SignalName);
+INSTANTIATE_TEST_SUITE_P(Probe, IgnoredAtStart,
+                         testing::ValuesIn(kSomeEndingSignals), SignalName);
+
 TEST_F(Probe, SigintIgnoredAtStartStaysIgnored) {
   PtyOptions options;
   options.ignored = {SIGINT};

@@ -72,9 +72,10 @@ struct Launch {
   // directory.
   rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : launch.options->blocked) sigaddset(&mask, sig);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   if (launch.input >= 0) {
     dup2(launch.input, 0);
   } else {

@@ -36,6 +36,8 @@ struct PtyOptions {
   // Signals set to SIG_IGN before the program starts; every other signal
   // has its default action.
   std::vector<int> ignored;
+  // Signals blocked when the program starts; every other one is let in.
+  std::vector<int> blocked;
 };
 
 // True when two terminal settings are the same in every flag and control
