@@ -332,6 +332,21 @@ TEST_F(Probe, ClosedOutputPipeEndsQuietly) {
   ExpectRestored();
 }
 
+// The last answer's echo and the rest of the run's output go out only at
+// its end; a reader gone by then makes that end a SIGPIPE too, not a
+// success.
+TEST_F(Probe, ClosedOutputPipeAtTheLastFlushEndsBySigpipe) {
+  PtyOptions options;
+  options.output_pipe = true;
+  START_OR_SKIP("8", options);
+  EXPECT_EQ("A8>", p_.ReadPipe(3));
+  ASSERT_TRUE(p_.WaitSettings(KeyMode));
+  p_.ClosePipe();
+  p_.Send("AB\r");
+  ExpectDeath(SIGPIPE);
+  ExpectRestored();
+}
+
 TEST_F(Probe, CtrlZGivesBackAndForegroundTakesAgain) {
   PtyOptions options;
   options.job_control = true;
