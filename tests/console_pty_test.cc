@@ -214,11 +214,19 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing to return. The signal must end the run all the same, not leave
 // it blocked in that read for ever.
 TEST_F(Probe, CtrlCJustBeforeTheReadOfAKeyIsNotLost) {
+  // A sanitizer's runtime wants to come first; the shim may come before.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asan_options = asan != nullptr ? asan : "";
   setenv("LD_PRELOAD", SLOW_KEY_READ, 1);
-  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  setenv("ASAN_OPTIONS", (asan_options + ":verify_asan_link_order=0").c_str(),
+         1);
   bool started = Start("8");
   unsetenv("LD_PRELOAD");
-  unsetenv("ASAN_OPTIONS");
+  if (asan != nullptr) {
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   if (!started) GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
   ASSERT_TRUE(p_.WaitFor("A8>"));
   timespec settle = {0, 400000000};  // past the first slow read
