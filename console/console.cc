@@ -42,9 +42,10 @@ int LostOutputSignal(int error) {
   return error != EPIPE && terminal::OutputIsTerminal() ? SIGHUP : SIGPIPE;
 }
 
-// Writes out what is held: 0, or the errno that stopped it. A signal that
-// ends the run while the write waits ends it there (see terminal::AtRest).
-int FlushHeld(int poll_ms) {
+// Writes out what is held: 0, or the errno that stopped it. It waits as
+// long as the reader takes (someone else's O_NONBLOCK too), as a blocking
+// write would; a signal that ends the run ends it there (terminal::AtRest).
+int FlushHeld() {
   for (;;) {
     int error;
     {
@@ -55,12 +56,12 @@ int FlushHeld(int poll_ms) {
     if (error != EAGAIN && error != EWOULDBLOCK) return error;
     pollfd out = {1, POLLOUT, 0};
     terminal::AtRest rest;
-    if (poll(&out, 1, poll_ms) == 0) return EAGAIN;
+    poll(&out, 1, -1);
   }
 }
 
 void FlushOrEnd() {
-  int error = FlushHeld(-1);
+  int error = FlushHeld();
   if (error == 0) return;
   g_output.Discard();
   EndRunBySignal(LostOutputSignal(error));
@@ -69,7 +70,7 @@ void FlushOrEnd() {
 // The last flush may not end the run again: output it cannot write sets
 // how the run ends, and is dropped.
 void FlushAtEnd() {
-  int error = FlushHeld(1000);
+  int error = FlushHeld();
   if (error != 0) SetEndingSignal(LostOutputSignal(error));
   g_output.Discard();
 }
