@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -605,6 +606,7 @@ TEST_F(AtTerminal, CtrlCStopsTheShellLoop) {
                   "for f in a b c; do \"$0\"; echo \"NEXT $?\"; done; "
                   "echo LOOP DONE",
                   ProgramPath("TUNEZ")};
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
   if (!p_.Start("/bin/bash", options))
     GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
   ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
@@ -615,6 +617,34 @@ TEST_F(AtTerminal, CtrlCStopsTheShellLoop) {
   EXPECT_EQ(Visible("ENTER MUSIC TITLE.\r\nab"), Visible(p_.output()));
   ExpectRestored();
   EXPECT_EQ(BaseRows(), Items(dir_.File()));
+}
+
+// At an interactive shell: Ctrl-C in the middle of an answer, and the
+// shell's next prompt comes on a line of its own, as after any program
+// that the interrupt key ended.
+TEST_F(AtTerminal, CtrlCGivesTheShellPromptALineOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  PtyOptions options;
+  options.cwd = dir_.path();
+  options.args = {"--norc", "--noprofile", "-i"};
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+  if (!p_.Start("/bin/bash", options))
+    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  p_.Send("PS1='P''> '\r");
+  ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
+  p_.Send(ProgramPath("TUNEZ") + "\r");
+  ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
+  p_.Send("ab");
+  ASSERT_TRUE(p_.WaitFor("ab"));
+  const std::size_t typed = p_.output().size();
+  p_.Send("\x03");
+  ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
+  const std::string after = p_.output().substr(typed);
+  EXPECT_NE(std::string::npos, after.substr(0, after.find("P> ")).find('\n'))
+      << "the prompt came on the answer's line: " << Visible(after);
+  // (The shell's line editor has the terminal in a mode of its own now.)
+  p_.Send("exit\r");
+  p_.Wait();
 }
 
 // Another program holds the file: each program waits for its lock at the
