@@ -630,7 +630,7 @@ TEST_F(AtTerminal, CtrlCGivesTheShellPromptALineOfItsOwn) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
   if (!p_.Start("/bin/bash", options))
     GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
-  p_.Send("PS1='P''> '\r");
+  p_.Send("unset HISTFILE; PS1='P''> '\r");  // no history written
   ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
   p_.Send(ProgramPath("TUNEZ") + "\r");
   ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
