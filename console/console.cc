@@ -1,8 +1,10 @@
 #include "console.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "answer_editor.h"
 #include "fd_key_source.h"
@@ -14,20 +16,19 @@
 namespace catalogue {
 namespace {
 
-constexpr int kTerminalGoneExit = 129;  // as a hang-up
-constexpr int kClosedOutputExit = 141;  // as SIGPIPE
-
 // Where the next answer comes from.
 enum class Input {
   kTerminal,     // keys from a terminal, echoed
   kRedirected,   // bytes from standard input, silent
   kNeedTerminal, // redirected input ran out: the controlling terminal next
+  kEnterAlone,   // keys a listing without a screen would wait for: Enter
   kNone,         // no input left: every answer ends at once
 };
 
 void FlushOrEnd();
 
 bool g_started = false;
+bool g_only_for_a_screen = false;
 Input g_input = Input::kRedirected;
 OutputBuffer g_output(1);
 FdKeySource g_terminal_bytes(FlushOrEnd);
@@ -35,37 +36,53 @@ FdKeySource g_redirected_bytes(FlushOrEnd);
 KeyDecoder g_terminal_keys(g_terminal_bytes, KeyDecoder::Mode::kTerminal);
 KeyDecoder g_redirected_keys(g_redirected_bytes, KeyDecoder::Mode::kRedirected);
 
-// Output that can no longer be written ends the run: quietly for a closed
+// Output that can no longer be written: quietly, as SIGPIPE for a closed
 // pipe, as a hang-up for a terminal that is gone.
-void FlushOrEnd() {
+int LostOutputSignal(int error) {
+  return error != EPIPE && terminal::OutputIsTerminal() ? SIGHUP : SIGPIPE;
+}
+
+// Writes out what is held: 0, or the errno that stopped it. It waits as
+// long as the reader takes (someone else's O_NONBLOCK too), as a blocking
+// write would; a signal that ends the run ends it there (terminal::AtRest).
+int FlushHeld() {
   for (;;) {
-    terminal::EndIfSignalled();
-    int error = g_output.Flush();
-    if (error == 0) return;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      terminal::WaitFor(1, POLLOUT, -1);
-      continue;
+    int error;
+    {
+      terminal::AtRest rest;
+      error = g_output.Flush();
     }
-    g_output.Discard();
-    bool terminal_gone = error != EPIPE && terminal::OutputIsTerminal();
-    EndRun(terminal_gone ? kTerminalGoneExit : kClosedOutputExit);
+    if (error == EINTR) continue;  // a stop, or a write that took part
+    if (error != EAGAIN && error != EWOULDBLOCK) return error;
+    pollfd out = {1, POLLOUT, 0};
+    terminal::AtRest rest;
+    poll(&out, 1, -1);
   }
 }
 
-// The last flush may not end the run again; what cannot be written is lost.
-void FlushAtEnd() {
-  for (int tries = 0; !g_output.empty() && tries < 1000; ++tries) {
-    int error = g_output.Flush();
-    if (error == EINTR && terminal::PendingExitCode() == 0) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      pollfd out = {1, POLLOUT, 0};
-      poll(&out, 1, 1000);
-      continue;
-    }
-    if (error != 0) break;
-  }
+void FlushOrEnd() {
+  int error = FlushHeld();
+  if (error == 0) return;
   g_output.Discard();
+  EndRunBySignal(LostOutputSignal(error));
+}
+
+// The last flush may not end the run again: output it cannot write sets
+// how the run ends, and is dropped.
+void FlushAtEnd() {
+  int error = FlushHeld();
+  if (error != 0) SetEndingSignal(LostOutputSignal(error));
+  g_output.Discard();
+}
+
+// The answer that Enter alone gives, echo and all.
+void EnterAlone(char* field, std::size_t width, bool digits_only,
+                EchoSink& echo) {
+  AnswerEditor editor(width, digits_only, false);
+  KeyPress enter;
+  enter.kind = KeyPress::Kind::kEnter;
+  editor.Apply(enter, echo);
+  editor.StoreInto(field);
 }
 
 void Put(const char* bytes, std::size_t len) {
@@ -89,20 +106,28 @@ class OutputEcho final : public EchoSink {
 
 void Read(char* field, std::size_t width, bool digits_only) {
   if (!g_started) StartConsole();
+  terminal::AtRest rest;
   OutputEcho echo;
   for (;;) {
     switch (g_input) {
       case Input::kTerminal: {
         AnswerEditor editor(width, digits_only, false);
         if (EditAnswer(g_terminal_keys, editor, echo) == AnswerEnd::kInputEnd)
-          EndRun(kTerminalGoneExit);
+          EndRunBySignal(SIGHUP);  // the terminal is gone
         editor.StoreInto(field);
         return;
       }
       case Input::kRedirected: {
         AnswerEditor editor(width, digits_only, true);
-        if (EditAnswer(g_redirected_keys, editor, echo) == AnswerEnd::kInputEnd)
-          g_input = Input::kNeedTerminal;
+        if (EditAnswer(g_redirected_keys, editor, echo) ==
+            AnswerEnd::kInputEnd) {
+          if (!g_only_for_a_screen) {
+            g_input = Input::kNeedTerminal;
+          } else {
+            g_input = terminal::HasControlling() ? Input::kEnterAlone
+                                                 : Input::kNone;
+          }
+        }
         editor.StoreInto(field);
         return;
       }
@@ -113,31 +138,42 @@ void Read(char* field, std::size_t width, bool digits_only) {
         g_input = fd >= 0 ? Input::kTerminal : Input::kNone;
         break;
       }
+      case Input::kEnterAlone:
+        EnterAlone(field, width, digits_only, echo);
+        return;
       case Input::kNone:
         return;  // as Enter alone, and nothing echoed
     }
   }
 }
 
-}  // namespace
-
-void StartConsole() {
+void Start(bool only_for_a_screen) {
   if (g_started) return;
   g_started = true;
   AtEnd(EndStage::kRestoreTerminal, FinishConsole);
-  terminal::Start();
+  terminal::Start(only_for_a_screen);
+  // With a screen, a listing waits at its pauses as every dialogue does.
+  g_only_for_a_screen = only_for_a_screen && !terminal::OutputIsTerminal();
   int fd = terminal::KeyFd();
   if (fd >= 0) {
     g_terminal_bytes.Attach(fd);
     g_input = Input::kTerminal;
+  } else if (g_only_for_a_screen && isatty(0) == 1) {
+    g_input = Input::kEnterAlone;  // standard output is no screen
   } else {
     g_redirected_bytes.Attach(0);
     g_input = Input::kRedirected;
   }
 }
 
+}  // namespace
+
+void StartConsole() { Start(false); }
+
+void StartListingConsole() { Start(true); }
+
 void Show(const char* text, std::size_t len, LineEnd end) {
-  terminal::EndIfSignalled();
+  terminal::AtRest rest;
   Put(text, len);
   if (end == LineEnd::kYes) Put("\r\n", 2);
 }
@@ -165,16 +201,14 @@ void AddDigit(char* digits, std::size_t width, int literal) {
 
 // A signal that ends the run has already given the terminal back, so the
 // output still held is dropped rather than written with the terminal's own
-// line ends. A signal that came before the end, or cut the last output
-// short, is the way this run ends.
+// line ends.
 void FinishConsole() {
-  if (terminal::PendingExitCode() != 0) {
+  if (EndingSignal() != 0) {
     g_output.Discard();
   } else {
     FlushAtEnd();
   }
   if (g_started) terminal::Finish();
-  SetEndingExitCode(terminal::PendingExitCode());
 }
 
 }  // namespace catalogue

@@ -12,6 +12,12 @@ enum class LineEnd { kNo, kYes };
 // signal handlers that give it back on every way the run can end.
 void StartConsole();
 
+// As StartConsole(), for a listing, whose pauses only pace a screen: when
+// standard output is not a terminal, no terminal is taken or changed, and
+// every answer that would come from one ends at once as Enter alone would,
+// its echo included. Redirected standard input is still read.
+void StartListingConsole();
+
 // Writes exactly `len` bytes at the cursor, then CR LF if asked. Output is
 // buffered; it is flushed before every answer is read and when the run ends.
 void Show(const char* text, std::size_t len, LineEnd end);

@@ -20,8 +20,9 @@ class FdKeySource final : public KeySource {
   // Reads from `fd` from now on; nothing is read while it is -1.
   void Attach(int fd) { fd_ = fd; }
 
-  // kEnd at end of file and on a read error. Ends the run inside when a
-  // terminating signal arrives (see terminal::WaitFor).
+  // kEnd at end of file and on a read error; kInterrupted when a stop or a
+  // continue cut the wait short. A signal that ends the run ends it inside
+  // (see terminal::AtRest).
   Got Next(unsigned char* byte, int timeout_ms) override;
 
  private:

@@ -6,15 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <ctime>
 
 #include "run_end.h"
 
 namespace catalogue::terminal {
 namespace {
 
-constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process, other than the
+// crash signals below and the two the run ignores (SIGPIPE, SIGXFSZ: their
+// causes come back as errors). The real-time signals are added at Start.
+constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+                           SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT, SIGIO};
 constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kCrashCount = sizeof kCrash / sizeof kCrash[0];
 
@@ -43,10 +48,16 @@ void AddSignals(sigset_t* set, const int* signals, int count) {
   for (int i = 0; i < count; ++i) sigaddset(set, signals[i]);
 }
 
-sigset_t HandledSignals() {
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  AddSignals(&set, kTerminating, 4);
+  AddSignals(&set, kEnding, sizeof kEnding / sizeof kEnding[0]);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+sigset_t HandledSignals() {
+  sigset_t set = EndingSignals();
   sigaddset(&set, SIGTSTP);
   sigaddset(&set, SIGCONT);
   return set;
@@ -82,14 +93,14 @@ struct Device {
 // the handlers blocked.
 class Hold {
  public:
-  void Start();
+  void Start(bool only_for_a_screen);
   int OpenControlling();
   void Finish();
-  Wait WaitFor(int fd, short events, int timeout_ms);
-  void EndIfSignalled();
-  int PendingExitCode() const { return pending_ != 0 ? 128 + pending_ : 0; }
   int key_fd() const { return key_fd_; }
   bool output_is_terminal() const { return output_is_terminal_; }
+  // Only the main flow changes the depth; a handler that sees it ends the
+  // run, so no read and write of it is ever torn by one that returns.
+  void Rest(int step) { at_rest_ = at_rest_ + step; }
 
  private:
   void Add(int fd, const termios& own, const termios& ours);
@@ -98,8 +109,9 @@ class Hold {
   void GiveBack();
   void TakeIfForeground();
   void InstallStop();
+  void InstallEnding(int sig, const struct sigaction& action);
 
-  static void OnTerminate(int sig);
+  static void OnEnding(int sig);
   static void OnStop(int sig);
   static void OnContinue(int sig);
   static void OnCrash(int sig, siginfo_t* info, void* context);
@@ -107,8 +119,9 @@ class Hold {
   Device devices_[2];
   volatile sig_atomic_t count_ = 0;
   volatile sig_atomic_t wanted_ = 0;   // between Start and Finish
-  volatile sig_atomic_t taken_ = 0;    // our mode is on the devices
-  volatile sig_atomic_t pending_ = 0;  // the terminating signal that came
+  volatile sig_atomic_t taken_ = 0;    // our mode may be on the devices
+  volatile sig_atomic_t at_rest_ = 0;  // depth of AtRest
+  volatile sig_atomic_t ending_ = 0;   // the end steps have begun
   bool started_ = false;
   bool output_is_terminal_ = false;
   int key_fd_ = -1;
@@ -120,11 +133,21 @@ Hold g_hold;
 // A stack overflow still reaches the crash handler.
 alignas(16) char g_signal_stack[64 * 1024];
 
-void Hold::Start() {
+void Hold::InstallEnding(int sig, const struct sigaction& action) {
+  struct sigaction old;
+  // A signal ignored by whoever started the run stays ignored.
+  if (sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+      old.sa_handler == SIG_IGN)
+    return;
+  sigaction(sig, &action, nullptr);
+}
+
+void Hold::Start(bool only_for_a_screen) {
   if (started_) return;
   started_ = true;
   output_is_terminal_ = isatty(1) == 1;
   int fd = isatty(0) == 1 ? 0 : (output_is_terminal_ ? 1 : -1);
+  if (only_for_a_screen && !output_is_terminal_) fd = -1;
 
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
@@ -136,15 +159,11 @@ void Hold::Start() {
   struct sigaction action = {};
   action.sa_mask = HandledSignals();
   sigaddset(&action.sa_mask, SIGTTOU);
-  // No SA_RESTART: a wait for a key must come back at once with EINTR.
-  action.sa_handler = OnTerminate;
-  for (int sig : kTerminating) {
-    struct sigaction old;
-    // A signal ignored by whoever started the run stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;
-    sigaction(sig, &action, nullptr);
-  }
+  // No SA_RESTART: a wait cut short by a stop or a continue comes back with
+  // EINTR, so a key half read (ESC and the rest) is waited for again.
+  action.sa_handler = OnEnding;
+  for (int sig : kEnding) InstallEnding(sig, action);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallEnding(sig, action);
   struct sigaction old_stop;
   if (sigaction(SIGTSTP, nullptr, &old_stop) != 0 ||
       old_stop.sa_handler != SIG_IGN)
@@ -157,6 +176,10 @@ void Hold::Start() {
   action.sa_sigaction = OnCrash;
   for (int i = 0; i < kCrashCount; ++i)
     sigaction(kCrash[i], &action, &crash_previous_[i]);
+  // Whoever started the run may have left these blocked: they would then
+  // wait for ever instead of ending it.
+  sigset_t ending = EndingSignals();
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
   termios own;
   if (fd >= 0 && tcgetattr(fd, &own) == 0) {
@@ -174,10 +197,12 @@ void Hold::Add(int fd, const termios& own, const termios& ours) {
   count_ = count_ + 1;
 }
 
+// Marked taken first: a signal that comes between two of these calls
+// gives back what is already ours.
 void Hold::Take() {
+  taken_ = 1;
   for (int i = 0; i < count_; ++i)
     tcsetattr(devices_[i].fd, TCSANOW, &devices_[i].ours);
-  taken_ = 1;
 }
 
 int Hold::OpenControlling() {
@@ -210,38 +235,13 @@ int Hold::OpenControlling() {
   return fd;
 }
 
+// The end steps have begun (this is the first of them), so from here on a
+// signal ends the run at once.
 void Hold::Finish() {
+  ending_ = 1;
   wanted_ = 0;
   BlockedSignals blocked(true);
   GiveBack();
-}
-
-// The terminating signals are let in only inside ppoll(), so one that comes
-// just before the wait cannot be missed by it.
-Wait Hold::WaitFor(int fd, short events, int timeout_ms) {
-  sigset_t terminating, old;
-  sigemptyset(&terminating);
-  AddSignals(&terminating, kTerminating, 4);
-  sigprocmask(SIG_BLOCK, &terminating, &old);
-  if (pending_ != 0) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    EndRun(PendingExitCode());
-  }
-  pollfd poll_fd = {fd, events, 0};
-  timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  int ready = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &limit, &old);
-  int error = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (ready < 0 && error == EINTR) {
-    EndIfSignalled();
-    return Wait::kInterrupted;
-  }
-  if (ready == 0) return Wait::kTimeout;
-  return Wait::kReady;  // or an error, which the read or write then reports
-}
-
-void Hold::EndIfSignalled() {
-  if (pending_ != 0) EndRun(PendingExitCode());
 }
 
 void Hold::GiveBack() {
@@ -270,30 +270,30 @@ void Hold::InstallStop() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-// The handler gives the terminal back at once (tcsetattr() is safe here);
-// the main flow ends the run at its next wait, write or Show, so the file
-// is closed the ordinary way.
-void Hold::OnTerminate(int sig) {
-  int saved_errno = errno;
+// The terminal first (tcsetattr() is safe here), then the end. Blocked in a
+// wait for a key or for output, the main flow holds nothing half done, so
+// the end steps run here and the files are closed the ordinary way, with
+// every ending signal let in again so that a second one cuts that short.
+// Anywhere else (a file operation blocked on a lock or busy) the run ends
+// at once, as safe for the file as a kill: every acknowledged change is
+// already committed.
+void Hold::OnEnding(int sig) {
   g_hold.wanted_ = 0;
   g_hold.GiveBack();
-  if (g_hold.pending_ == 0) g_hold.pending_ = sig;
-  errno = saved_errno;
+  if (g_hold.at_rest_ > 0 && !g_hold.ending_) {
+    g_hold.ending_ = 1;
+    g_hold.at_rest_ = 0;
+    sigset_t ending = EndingSignals();
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    EndRunBySignal(sig);
+  }
+  DieBySignal(sig);
 }
 
 void Hold::OnStop(int) {
   int saved_errno = errno;
   g_hold.GiveBack();
-  struct sigaction stop = {};
-  sigemptyset(&stop.sa_mask);
-  stop.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &stop, nullptr);
-  sigset_t just_stop;
-  sigemptyset(&just_stop);
-  sigaddset(&just_stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &just_stop, nullptr);
+  RaiseByDefault(SIGTSTP);  // stops here until SIGCONT
   g_hold.InstallStop();
   g_hold.TakeIfForeground();
   errno = saved_errno;
@@ -323,16 +323,29 @@ void Hold::OnCrash(int sig, siginfo_t* info, void*) {
 
 }  // namespace
 
-void Start() { g_hold.Start(); }
+void Start(bool only_for_a_screen) { g_hold.Start(only_for_a_screen); }
 int KeyFd() { return g_hold.key_fd(); }
 bool OutputIsTerminal() { return g_hold.output_is_terminal(); }
 int OpenControlling() { return g_hold.OpenControlling(); }
 void Finish() { g_hold.Finish(); }
-Wait WaitFor(int fd, short events, int timeout_ms) {
-  return g_hold.WaitFor(fd, events, timeout_ms);
-}
-void EndIfSignalled() { g_hold.EndIfSignalled(); }
-int PendingExitCode() { return g_hold.PendingExitCode(); }
 
+bool HasControlling() {
+  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The fences keep the compiler from moving the mark across the call it
+// brackets; the handler runs on this same thread.
+AtRest::AtRest() {
+  g_hold.Rest(1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+AtRest::~AtRest() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_hold.Rest(-1);
+}
 
 }  // namespace catalogue::terminal

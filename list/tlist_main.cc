@@ -104,7 +104,7 @@ void ShowItem() {
 int main(int argc, char** argv) {
   catalogue::HandleArguments(argc, argv, kProgramName);
   catalogue::StartRun(kProgramName);
-  catalogue::StartConsole();
+  catalogue::StartListingConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInput, CallSite{0x0010});
   std::memcpy(g_page_lines, "00", 2);
   std::memcpy(g_item_count, "00000", 5);

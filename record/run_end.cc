@@ -1,6 +1,7 @@
 #include "run_end.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ char g_program_name[9] = "        ";
 constexpr int kStages = 2;
 constexpr int kStepsPerStage = 4;
 EndStep g_steps[kStages][kStepsPerStage];
-int g_ending_exit_code = 0;
+volatile std::sig_atomic_t g_ending_signal = 0;
+bool g_ignored_at_start[NSIG];
 
 void WriteAll(int fd, const char* text, std::size_t len) {
   while (len > 0) {
@@ -63,8 +65,18 @@ void StartRun(const char* program_name) {
       close(null);
     }
   }
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old;
+    g_ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 &&
+                              !(old.sa_flags & SA_SIGINFO) &&
+                              old.sa_handler == SIG_IGN;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool IgnoredAtStart(int sig) {
+  return sig > 0 && sig < NSIG && g_ignored_at_start[sig];
 }
 
 void SetProgramName(const char* name) {
@@ -87,14 +99,49 @@ void AtEnd(EndStage stage, EndStep step) {
   }
 }
 
-void SetEndingExitCode(int exit_code) {
-  if (g_ending_exit_code == 0) g_ending_exit_code = exit_code;
+void SetEndingSignal(int sig) {
+  if (g_ending_signal == 0) g_ending_signal = sig;
 }
+
+int EndingSignal() { return g_ending_signal; }
 
 void EndRun(int exit_code) {
   RunStage(EndStage::kRestoreTerminal);
   RunStage(EndStage::kCloseFiles);
-  std::_Exit(g_ending_exit_code != 0 ? g_ending_exit_code : exit_code);
+  if (g_ending_signal != 0) DieBySignal(g_ending_signal);
+  std::_Exit(exit_code);
+}
+
+void EndRunBySignal(int sig) {
+  // The run already ends by this signal: the same one again (a hang-up
+  // both fails the read and sends SIGHUP) waits for the steps to end.
+  sigset_t just_it;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, sig);
+  sigprocmask(SIG_BLOCK, &just_it, nullptr);
+  SetEndingSignal(sig);
+  RunStage(EndStage::kRestoreTerminal);
+  RunStage(EndStage::kCloseFiles);
+  DieBySignal(sig);
+}
+
+void RaiseByDefault(int sig) {
+  struct sigaction fallback = {};
+  sigemptyset(&fallback.sa_mask);
+  fallback.sa_handler = SIG_DFL;
+  sigaction(sig, &fallback, nullptr);
+  sigset_t just_it, mask;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, sig);
+  // Pending until the unblock, which delivers it before it returns.
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &just_it, &mask);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void DieBySignal(int sig) {
+  if (!IgnoredAtStart(sig)) RaiseByDefault(sig);
+  _exit(128 + sig);
 }
 
 void FatalFileError(FileStatus status, CallSite site) {

@@ -9,10 +9,14 @@
 namespace catalogue {
 
 // First call of every program: names it, makes sure standard input, output
-// and error are open (so no file of the run can land on them), and ignores
-// SIGPIPE and SIGXFSZ so that a closed pipe or the file-size limit come back
-// as errors. A program with a dialogue then calls StartConsole().
+// and error are open (so no file of the run can land on them), notes which
+// signals whoever started the run ignores, and ignores SIGPIPE and SIGXFSZ
+// so that a closed pipe or the file-size limit come back as errors. A
+// program with a dialogue then calls StartConsole().
 void StartRun(const char* program_name);
+
+// True when `sig` was ignored when the run started (as under nohup).
+bool IgnoredAtStart(int sig);
 
 // The name shown in the failure report, at most 8 characters. A sub-program
 // sets its own while it runs.
@@ -29,12 +33,34 @@ using EndStep = void (*)();
 // Registering the same step twice keeps one.
 void AtEnd(EndStage stage, EndStep step);
 
-// A step may set how the run ends after all: a signal that arrived, or
-// output that could not be written. 0 leaves the exit code as asked.
-void SetEndingExitCode(int exit_code);
+// A step may set that the run ends by `sig` after all (output that could
+// not be written: SIGPIPE). The first one set holds.
+void SetEndingSignal(int sig);
 
-// Runs every end step and exits with `exit_code`. Nothing more is shown.
+// The signal the run is ending by, once EndRunBySignal() or
+// SetEndingSignal() named one; else 0. A step then drops what it would
+// still have written.
+int EndingSignal();
+
+// Runs every end step and exits with `exit_code`, or ends by the signal a
+// step set. Nothing more is shown.
 [[noreturn]] void EndRun(int exit_code);
+
+// Runs every end step still to run, then ends the run by `sig` itself (see
+// DieBySignal); `sig` is held back meanwhile. Also called from a signal
+// handler that interrupted the main flow where no step is half done.
+[[noreturn]] void EndRunBySignal(int sig);
+
+// Puts the default action of `sig` back and raises it, let in even where
+// blocked: ends the process, or, for a stop, returns once it is continued,
+// with the mask as it was. Async-signal-safe.
+void RaiseByDefault(int sig);
+
+// Ends the process by `sig` at once, no step run: its default action back,
+// unblocked and raised, so the parent sees a death by it (a shell shows 128
+// + the number). A signal ignored at the start gives exit code 128 + sig
+// instead. Async-signal-safe.
+[[noreturn]] void DieBySignal(int sig);
 
 // Gives back the terminal, writes the two report lines to the error output,
 // closes every open file and exits with code 99.

@@ -3,6 +3,7 @@
 // run ends, signals, job control and redirected input.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ class Probe : public testing::Test {
     EXPECT_FALSE(e.timed_out) << "the probe hung";
     EXPECT_TRUE(e.exited) << "killed by signal " << e.signal;
     EXPECT_EQ(code, e.code);
+  }
+
+  // Ended by `sig` itself, as a shell sees it (128 + sig).
+  void ExpectDeath(int sig) {
+    PtyExit e = p_.Wait();
+    EXPECT_FALSE(e.timed_out) << "the probe hung";
+    EXPECT_FALSE(e.exited) << "exited with " << e.code;
+    EXPECT_EQ(sig, e.signal) << strsignal(e.signal);
   }
 
   void ExpectRestored() {
@@ -165,7 +174,7 @@ struct Ending {
   const char* name;
   const char* keys;  // typed mid-answer, or
   int signal;        // sent mid-answer
-  int exit_code;
+  int death;         // the signal the run ends by
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -183,7 +192,7 @@ TEST_P(SignalEnds, ExitCodeAndRestoredTerminal) {
   } else {
     p_.Send(e.keys);
   }
-  ExpectExit(e.exit_code);
+  ExpectDeath(e.death);
   ExpectRestored();
   EXPECT_EQ(std::string::npos, p_.output().find('['))
       << "the answer was taken: " << Visible(p_.output());
@@ -191,14 +200,85 @@ TEST_P(SignalEnds, ExitCodeAndRestoredTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, SignalEnds,
-    testing::Values(Ending{"CtrlC", "\x03", 0, 130},
-                    Ending{"CtrlVDoesNotQuoteCtrlC", "\x16\x03", 0, 130},
-                    Ending{"CtrlBackslash", "\x1c", 0, 131},
-                    Ending{"Sigint", "", SIGINT, 130},
-                    Ending{"Sigterm", "", SIGTERM, 143},
-                    Ending{"Sighup", "", SIGHUP, 129},
-                    Ending{"Sigquit", "", SIGQUIT, 131}),
+    testing::Values(Ending{"CtrlC", "\x03", 0, SIGINT},
+                    Ending{"CtrlVDoesNotQuoteCtrlC", "\x16\x03", 0, SIGINT},
+                    Ending{"CtrlBackslash", "\x1c", 0, SIGQUIT},
+                    Ending{"Sigint", "", SIGINT, SIGINT},
+                    Ending{"Sigterm", "", SIGTERM, SIGTERM},
+                    Ending{"Sighup", "", SIGHUP, SIGHUP},
+                    Ending{"Sigquit", "", SIGQUIT, SIGQUIT}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C typed while a key that a wait has seen is still to be read: the
+// terminal driver drops that key and sends SIGINT, and the read then has
+// nothing to return. The signal must end the run all the same, not leave
+// it blocked in that read for ever.
+TEST_F(Probe, CtrlCJustBeforeTheReadOfAKeyIsNotLost) {
+  // A sanitizer's runtime wants to come first; the shim may come before.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asan_options = asan != nullptr ? asan : "";
+  setenv("LD_PRELOAD", SLOW_KEY_READ, 1);
+  setenv("ASAN_OPTIONS", (asan_options + ":verify_asan_link_order=0").c_str(),
+         1);
+  bool started = Start("8");
+  unsetenv("LD_PRELOAD");
+  if (asan != nullptr) {
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  if (!started) GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  timespec settle = {0, 400000000};  // past the first slow read
+  nanosleep(&settle, nullptr);
+  p_.Send("a");
+  timespec inside = {0, 100000000};  // well inside the next 300 ms
+  nanosleep(&inside, nullptr);
+  p_.Send("\x03");
+  ExpectDeath(SIGINT);
+  ExpectRestored();
+}
+
+// Whoever starts the run may leave signals blocked; once the console has
+// started, each still ends it rather than waiting for ever.
+class BlockedAtStart : public Probe, public testing::WithParamInterface<int> {};
+
+TEST_P(BlockedAtStart, StillEndsTheRun) {
+  PtyOptions options;
+  options.blocked = {GetParam()};
+  START_OR_SKIP("8", options);
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  p_.Signal(GetParam());
+  ExpectDeath(GetParam());
+  ExpectRestored();
+}
+
+// Ignored at the start (as under nohup), a signal stays ignored.
+class IgnoredAtStart : public Probe, public testing::WithParamInterface<int> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  PtyOptions options;
+  options.ignored = {GetParam()};
+  START_OR_SKIP("8", options);
+  ASSERT_TRUE(p_.WaitFor("A8>"));
+  p_.Signal(GetParam());
+  ASSERT_TRUE(p_.WaitSignalTaken(GetParam()));
+  p_.Send("B\r");
+  ExpectExit(0);
+  ExpectOutput("A8>B\r\n[B.......]\r\nEND\r\n");
+}
+
+const int kSomeEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
+                                  SIGXCPU, SIGIO};
+
+std::string SignalName(const testing::TestParamInfo<int>& info) {
+  return sigabbrev_np(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, BlockedAtStart,
+                         testing::ValuesIn(kSomeEndingSignals), SignalName);
+INSTANTIATE_TEST_SUITE_P(Probe, IgnoredAtStart,
+                         testing::ValuesIn(kSomeEndingSignals), SignalName);
 
 TEST_F(Probe, SigintIgnoredAtStartStaysIgnored) {
   PtyOptions options;
@@ -226,7 +306,8 @@ TEST_F(Probe, CrashRestoresTerminalThenTakesItsCourse) {
 
 // A terminal that is gone ends the run as a hang-up, whether the SIGHUP
 // comes or (ignored, as under nohup) only the read fails; within the
-// deadline, so it neither hangs nor spins.
+// deadline, so it neither hangs nor spins. Ignored, the signal cannot end
+// it, so the exit code tells.
 class ClosedMaster : public Probe, public testing::WithParamInterface<bool> {};
 
 TEST_P(ClosedMaster, EndsTheRunAtOnce) {
@@ -237,7 +318,11 @@ TEST_P(ClosedMaster, EndsTheRunAtOnce) {
   p_.Send("AB");
   ASSERT_TRUE(p_.WaitFor("AB"));
   p_.CloseMaster();
-  ExpectExit(129);
+  if (GetParam()) {
+    ExpectExit(128 + SIGHUP);
+  } else {
+    ExpectDeath(SIGHUP);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, ClosedMaster, testing::Bool(),
@@ -251,7 +336,22 @@ TEST_F(Probe, ClosedOutputPipeEndsQuietly) {
   START_OR_SKIP("flood", options);
   EXPECT_FALSE(p_.ReadPipe(1).empty());
   p_.ClosePipe();
-  ExpectExit(141);
+  ExpectDeath(SIGPIPE);
+  ExpectRestored();
+}
+
+// The last answer's echo and the rest of the run's output go out only at
+// its end; a reader gone by then makes that end a SIGPIPE too, not a
+// success.
+TEST_F(Probe, ClosedOutputPipeAtTheLastFlushEndsBySigpipe) {
+  PtyOptions options;
+  options.output_pipe = true;
+  START_OR_SKIP("8", options);
+  EXPECT_EQ("A8>", p_.ReadPipe(3));
+  ASSERT_TRUE(p_.WaitSettings(KeyMode));
+  p_.ClosePipe();
+  p_.Send("AB\r");
+  ExpectDeath(SIGPIPE);
   ExpectRestored();
 }
 
@@ -284,12 +384,15 @@ TEST_F(Probe, BackgroundContinueLeavesTheTerminalAlone) {
   p_.Send("\x1a");
   ASSERT_EQ(SIGTSTP, p_.WaitStopped());
   ASSERT_TRUE(p_.Resume(false));
-  // Asleep again, so the continue has been handled; a tcsetattr() from the
-  // background would have stopped it instead.
-  ASSERT_TRUE(p_.WaitSleeping());
+  // Its wait for a key stops it again, as the terminal driver stops any
+  // reader in the background; the continue before left the terminal alone
+  // (a tcsetattr() there would have stopped it by SIGTTOU instead).
+  ASSERT_EQ(SIGTTIN, p_.WaitStopped());
   ExpectRestored();
+  ASSERT_TRUE(p_.Resume(true));
+  ASSERT_TRUE(p_.WaitSettings(KeyMode));
   p_.Signal(SIGTERM);
-  ExpectExit(143);
+  ExpectDeath(SIGTERM);
   ExpectRestored();
 }
 

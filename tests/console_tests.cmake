@@ -33,3 +33,10 @@ foreach(name stored_bytes_test answers_file_test char_width_pty_test)
   catalogue_test(${name} ${CONSOLE_TEST_DIR}/${name}.cc)
   target_link_libraries(${name} PRIVATE pty_harness)
 endforeach()
+
+# Preloaded by a test into the probe: a slow read of each key.
+add_library(slow_key_read SHARED ${CONSOLE_TEST_DIR}/slow_key_read.cc)
+target_link_libraries(slow_key_read PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(console_pty_test PRIVATE
+  SLOW_KEY_READ="$<TARGET_FILE:slow_key_read>")
+add_dependencies(console_pty_test slow_key_read)

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "catalogue_rows.h"
@@ -135,5 +137,140 @@ TEST_F(AddListAtTerminal, TlistPauseEchoesOneKeyAndGoesOnAtEnter) {
 }
 
 }  // namespace add_list
+
+// ---------------------------------------------------------------------------
+// Listings whose standard output is no screen: `TLIST > file`,
+// `TLIST < /dev/null > file`, `TLIST | cat > file`. They end without a key
+// and never change the terminal's settings; the output holds what Enter
+// alone at every pause gives.
+
+namespace no_screen {
+
+constexpr int kItems = 1000;  // 80 KB of listing, more than a pipe holds
+
+struct Redirection {
+  const char* name;
+  enum Output { kFile, kPipe } output;
+  PtyOptions::Input input;
+  const char* input_bytes;  // for Input::kFile
+  bool controlling;
+  // Pauses answered from the input, silently; the later ones are answered
+  // as by Enter at the terminal (echoed), when there is a terminal.
+  int answered_from_input;
+};
+
+void PrintTo(const Redirection& r, std::ostream* os) { *os << r.name; }
+
+constexpr int kAll = 1 << 20;
+
+const Redirection kRedirections[] = {
+    {"IntoFile", Redirection::kFile, PtyOptions::Input::kPty, "", true, 0},
+    {"NullIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "", true,
+     1},
+    {"IntoPipe", Redirection::kPipe, PtyOptions::Input::kPty, "", true, 0},
+    // Input is still read: the first pause takes "x" and its CR, the
+    // second meets the end of the input.
+    {"AnswersIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "x\r",
+     true, 2},
+    {"NullIntoFileNoTerminal", Redirection::kFile, PtyOptions::Input::kFile,
+     "", false, kAll},
+};
+
+// The quick view of BULK 1000 on, by hand; `echo(n)` is what the terminal
+// would have echoed for the answer at the n-th pause (from 0).
+std::string ExpectedListing(int items, int answered_from_input) {
+  auto pause = [&](int count, int index) {
+    char footer[128];
+    std::snprintf(footer, sizeof footer,
+                  " \r\nPRESS ENTER TO CONTINUE . . .                       "
+                  "     RECORD COUNT: %05d\r\n",
+                  count);
+    return std::string(footer) + (index >= answered_from_input ? "\r\n" : "");
+  };
+  std::string out =
+      "                               QUICK VIEW\r\n \r\n"
+      "MUSIC TITLE                        PACKAGE                ARTIST\r\n"
+      " \r\n";
+  int pauses = 0;
+  for (int i = 0; i < items; ++i) {
+    if (i > 0 && i % 18 == 0) out += pause(i, pauses++);
+    char line[96];
+    std::snprintf(line, sizeof line, "%-32s   %-8s   %-32s\r\n",
+                  ("BULK " + std::to_string(1000 + i)).c_str(), "LP", "BAND");
+    out += line;
+  }
+  return out + pause(items, pauses);
+}
+
+class NoScreen : public testing::TestWithParam<
+                     std::tuple<const char*, Redirection>> {
+ protected:
+  void SetUp() override {
+    RunResult r = RunProgram(dir_.path(), "TINIT", "");
+    ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < " + std::to_string(1000 + kItems - 1) + ") "
+        "INSERT INTO listem SELECT CAST(printf('%05d', i) AS BLOB), "
+        "CAST(printf('%-32s', 'BULK ' || i) AS BLOB), "
+        "CAST(printf('%-8s', 'LP') AS BLOB), "
+        "CAST(printf('%-32s', 'BAND') AS BLOB) FROM n;";
+    ExecSql(dir_.File(), sql.c_str());
+  }
+
+  // False once the terminal's settings were seen to differ from its own.
+  bool SameAsBefore() {
+    termios now;
+    return p_.Settings(&now) && SameSettings(p_.initial_settings(), now);
+  }
+
+  TempDir dir_;
+  TempDir out_dir_;
+  PtyProcess p_;
+};
+
+TEST_P(NoScreen, EndsWithoutAKeyAndLeavesTheTerminalAlone) {
+  const auto& [program, r] = GetParam();
+  PtyOptions options;
+  options.cwd = dir_.path();
+  options.controlling = r.controlling;
+  options.input = r.input;
+  if (r.input == PtyOptions::Input::kFile) {
+    options.input_file = out_dir_.File("input");
+    WriteFileBytes(options.input_file, r.input_bytes);
+  }
+  const std::string out_file = out_dir_.File("list.txt");
+  options.output_pipe = r.output == Redirection::kPipe;
+  if (!options.output_pipe) options.output_file = out_file;
+  ASSERT_TRUE(p_.Start(ProgramPath(program), options)) << p_.error();
+
+  std::string listed;
+  if (options.output_pipe) {
+    // Unread, the pipe fills and the listing waits for its reader.
+    ASSERT_TRUE(p_.WaitBlockedWriting(1));
+    EXPECT_TRUE(SameAsBefore()) << "the terminal was changed mid-way";
+    listed = p_.ReadPipe(std::size_t{1} << 30, 5000);
+  } else {
+    while (p_.Running()) ASSERT_TRUE(SameAsBefore()) << "changed mid-way";
+  }
+  PtyExit e = p_.Wait(5000);
+  EXPECT_FALSE(e.timed_out) << "the listing waited";
+  EXPECT_TRUE(e.exited && e.code == 0) << e.code << " " << e.signal;
+  EXPECT_TRUE(SameAsBefore());
+  if (!options.output_pipe) listed = ReadFileBytes(out_file);
+  EXPECT_EQ(ExpectedListing(kItems, r.answered_from_input), listed);
+  EXPECT_EQ("", Visible(p_.output())) << "written to the terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, NoScreen,
+    testing::Combine(testing::Values("TLIST", "TLIST2"),
+                     testing::ValuesIn(kRedirections)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param)) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+}  // namespace no_screen
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -67,9 +68,14 @@ struct Launch {
     signal(sig, SIG_DFL);
   }
   for (int sig : launch.options->ignored) signal(sig, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // A run ended by SIGQUIT, SIGSYS and the like dumps no core in the test's
+  // directory.
+  rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : launch.options->blocked) sigaddset(&mask, sig);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   if (launch.input >= 0) {
     dup2(launch.input, 0);
   } else {
@@ -229,6 +235,12 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
   slave = Lift(slave);
   tcgetattr(master_, &initial_);
   WriteAll(master_, options.typed_ahead.data(), options.typed_ahead.size());
+  // The terminal driver takes typed bytes in a moment of its own: until it
+  // has echoed them (at least a byte each) the program could take the
+  // terminal first, and they would then not be typed ahead at all.
+  for (long long deadline = NowMs() + kDeadlineMs;
+       output_.size() < options.typed_ahead.size() && NowMs() < deadline;)
+    Pump(10);
   int input = -1, pipe_write = -1, events_write = -1, commands_read = -1;
   if (options.input == PtyOptions::Input::kPty) input = slave;
   if (options.input == PtyOptions::Input::kFile) {
@@ -248,6 +260,16 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     pipe_ = fds[0];
     pipe_write = fds[1];
   }
+  int output_file = -1;
+  if (!options.output_pipe && !options.output_file.empty()) {
+    output_file = Lift(open(options.output_file.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (output_file < 0) {
+      error_ = "cannot create " + options.output_file;
+      close(slave);
+      return false;
+    }
+  }
   job_control_ = options.job_control;
   if (job_control_) {
     if (!Pipe(fds)) {
@@ -264,7 +286,8 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     command_ = fds[1];
   }
   Launch launch{path.c_str(), {}, &options, slave, input,
-                options.output_pipe ? pipe_write : slave};
+                options.output_pipe ? pipe_write
+                                    : (output_file >= 0 ? output_file : slave)};
   launch.argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& arg : options.args)
     launch.argv.push_back(const_cast<char*>(arg.c_str()));
@@ -278,7 +301,7 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
     Exec(launch);
   }
   for (int fd : {slave, options.input == PtyOptions::Input::kFile ? input : -1,
-                 pipe_write, events_write, commands_read})
+                 pipe_write, output_file, events_write, commands_read})
     if (fd >= 0) close(fd);
   if (child_ < 0) {
     error_ = "fork failed";
@@ -435,6 +458,27 @@ bool PtyProcess::WaitSleeping(int timeout_ms) {
   return false;
 }
 
+bool PtyProcess::Running() const {
+  char state = ProcessState(pid_);
+  return state != '?' && state != 'Z' && state != 'X';
+}
+
+bool PtyProcess::WaitBlockedWriting(int fd, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  while (NowMs() < deadline) {
+    std::istringstream call(ProcFile(pid_, "syscall"));
+    long number = -1;
+    unsigned long long first = 0;
+    if (call >> number >> std::hex >> first && number == SYS_write &&
+        first == static_cast<unsigned long long>(fd))
+      return true;
+    if (!Running()) return false;
+    struct timespec pause = {0, 200000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 bool PtyProcess::WaitTimedPoll(int timeout_ms) {
   long long deadline = NowMs() + timeout_ms;
   while (NowMs() < deadline) {
@@ -480,6 +524,13 @@ bool PtyProcess::Resume(bool foreground, int timeout_ms) {
   while (NextEvent(&event, static_cast<int>(deadline - NowMs()))) {
     if (event.kind == 'C') return true;
     if (event.kind == 'X' || event.kind == 'K') return false;
+    // Stopped again so soon that its continue was never reported (as by a
+    // read in the background): it did continue, and the stop is kept for
+    // WaitStopped().
+    if (event.kind == 'S') {
+      events_.push_front(event);
+      return true;
+    }
   }
   return false;
 }

@@ -20,6 +20,8 @@ struct PtyOptions {
   std::string input_file;  // for Input::kFile
   // Standard output into a pipe (see ReadPipe); error output stays the pty.
   bool output_pipe = false;
+  // Else, when set, standard output into this file, made or emptied.
+  std::string output_file;
   // False: the program runs in a session of its own with no controlling
   // terminal, so /dev/tty cannot be opened (as under setsid in CI).
   bool controlling = true;
@@ -34,6 +36,8 @@ struct PtyOptions {
   // Signals set to SIG_IGN before the program starts; every other signal
   // has its default action.
   std::vector<int> ignored;
+  // Signals blocked when the program starts; every other one is let in.
+  std::vector<int> blocked;
 };
 
 // True when two terminal settings are the same in every flag and control
@@ -92,6 +96,11 @@ class PtyProcess {
   // wait for the byte after an ESC). False at the deadline, or when /proc
   // does not tell.
   bool WaitSleeping(int timeout_ms = kDeadlineMs);
+  // From /proc: true while the program has not ended.
+  bool Running() const;
+  // From /proc, without reading any output: true once the program is
+  // blocked in a write to its descriptor `fd` (a full pipe).
+  bool WaitBlockedWriting(int fd, int timeout_ms = kDeadlineMs);
   bool WaitTimedPoll(int timeout_ms = kDeadlineMs);
   // True once `sig`, sent with Signal(), is no longer pending: the program
   // has taken it (a wait that an event ended at the same moment may not

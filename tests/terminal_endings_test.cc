@@ -6,23 +6,25 @@
 // behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "file_holder.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -40,6 +42,12 @@ bool PlainLineEnds(const std::string& bytes) {
     if (i >= 2 && bytes[i - 2] == '\r') return false;
   }
   return true;
+}
+
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // CPU time of the children reaped so far.
@@ -182,20 +190,64 @@ struct Ending {
   // False: the terminal is not the program's controlling terminal, so its
   // going away sends no SIGHUP and shows only as a failed read.
   bool controlling;
-  int exit_code;
+  int exit_code;  // when it exits
+  int death;      // else the signal it ends by, as the shell sees it
+  // A crash signal ends the run as a kill would, the files not closed: the
+  // engine's emptied journal may be left beside the file.
+  bool like_a_kill = false;
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
+Ending SentSignal(const char* name, int sig, bool like_a_kill = false) {
+  return {name, Ending::kSignal, "", sig, true, 0, sig, like_a_kill};
+}
+
+// A sanitizer takes the faults it reports itself: a sent SIGSEGV, SIGBUS or
+// SIGFPE ends such a build by its report, not by the signal.
+#if defined(__SANITIZE_ADDRESS__)
+#define CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER 1
+#endif
+#endif
+
+// Every signal whose default action ends a process ends the run by that
+// same signal, the terminal given back first; a crash signal after the
+// action installed before it.
 const Ending kEndings[] = {
-    {"Normal", Ending::kFinish, "", 0, true, 0},
-    {"NoFile", Ending::kNoFile, "", 0, true, 99},
-    {"CtrlC", Ending::kKeys, "\x03", 0, true, 130},
-    {"CtrlBackslash", Ending::kKeys, "\x1c", 0, true, 131},
-    {"Sigterm", Ending::kSignal, "", SIGTERM, true, 143},
-    {"Sighup", Ending::kSignal, "", SIGHUP, true, 129},
-    {"TerminalClosed", Ending::kTerminalGone, "", 0, true, 129},
-    {"TerminalClosedNotControlling", Ending::kTerminalGone, "", 0, false, 129},
+    {"Normal", Ending::kFinish, "", 0, true, 0, 0},
+    {"NoFile", Ending::kNoFile, "", 0, true, 99, 0},
+    {"CtrlC", Ending::kKeys, "\x03", 0, true, 0, SIGINT},
+    {"CtrlBackslash", Ending::kKeys, "\x1c", 0, true, 0, SIGQUIT},
+    {"TerminalClosed", Ending::kTerminalGone, "", 0, true, 0, SIGHUP},
+    {"TerminalClosedNotControlling", Ending::kTerminalGone, "", 0, false, 0,
+     SIGHUP},
+    SentSignal("Sigint", SIGINT),
+    SentSignal("Sigterm", SIGTERM),
+    SentSignal("Sighup", SIGHUP),
+    SentSignal("Sigquit", SIGQUIT),
+    SentSignal("Sigusr1", SIGUSR1),
+    SentSignal("Sigusr2", SIGUSR2),
+    SentSignal("Sigalrm", SIGALRM),
+    SentSignal("Sigvtalrm", SIGVTALRM),
+    SentSignal("Sigprof", SIGPROF),
+    SentSignal("Sigxcpu", SIGXCPU),
+    SentSignal("Sigpwr", SIGPWR),
+    SentSignal("Sigsys", SIGSYS),
+    SentSignal("Sigtrap", SIGTRAP),
+    SentSignal("Sigstkflt", SIGSTKFLT),
+    SentSignal("Sigio", SIGIO),
+    SentSignal("Sigrtmin", SIGRTMIN),
+    SentSignal("Sigrtmax", SIGRTMAX),
+    SentSignal("Sigabrt", SIGABRT, true),
+    SentSignal("Sigill", SIGILL, true),
+#ifndef CRASH_SIGNALS_TAKEN_BY_THE_SANITIZER
+    SentSignal("Sigsegv", SIGSEGV, true),
+    SentSignal("Sigbus", SIGBUS, true),
+    SentSignal("Sigfpe", SIGFPE, true),
+#endif
 };
 
 class AtTerminal : public testing::Test {
@@ -222,6 +274,21 @@ class AtTerminal : public testing::Test {
     EXPECT_FALSE(e.timed_out) << "the program hung";
     EXPECT_TRUE(e.exited) << "killed by signal " << e.signal;
     EXPECT_EQ(code, e.code);
+  }
+
+  // Ended by `sig` itself: the parent sees the death by it.
+  void ExpectDeath(const PtyExit& e, int sig) {
+    EXPECT_FALSE(e.timed_out) << "the program hung";
+    EXPECT_FALSE(e.exited) << "exited with " << e.code;
+    EXPECT_EQ(sig, e.signal) << "ended by " << strsignal(e.signal);
+  }
+
+  void ExpectEnd(const PtyExit& e, const Ending& ending) {
+    if (ending.death != 0) {
+      ExpectDeath(e, ending.death);
+    } else {
+      ExpectExit(e, ending.exit_code);
+    }
   }
 
   void ExpectRestored() {
@@ -296,10 +363,10 @@ TEST_P(Endings, TerminalExitCodeAndCatalogue) {
   }
   if (e.kind == Ending::kTerminalGone) {
     // At once, and not by spinning on a terminal that gives no more keys.
-    ExpectExit(p_.Wait(3000), e.exit_code);
+    ExpectEnd(p_.Wait(3000), e);
     EXPECT_LT(ChildrenCpuMs() - cpu_before, 500) << "CPU ms of the whole run";
   } else {
-    ExpectExit(p_.Wait(), e.exit_code);
+    ExpectEnd(p_.Wait(), e);
     ExpectRestored();
     // A signal ends the run with nothing more written.
     EXPECT_EQ(Visible(e.kind == Ending::kFinish ? d.finish_echo : ""),
@@ -308,7 +375,9 @@ TEST_P(Endings, TerminalExitCodeAndCatalogue) {
   EXPECT_TRUE(PlainLineEnds(p_.output())) << Visible(p_.output());
   EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
   EXPECT_EQ(RowsAfter(d.written), Items(dir_.File()));
-  EXPECT_EQ("tunez.dat", dir_.Listing());
+  if (!e.like_a_kill) {
+    EXPECT_EQ("tunez.dat", dir_.Listing());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, Endings,
@@ -395,23 +464,15 @@ bool Within(int timeout_ms, Done done) {
   return done();
 }
 
-// Blocked in a write of standard output: the pipe is full.
-bool BlockedWritingOutput(pid_t pid) {
-  return Within(10000, [pid] {
-    std::istringstream call(ProcLine(pid, "syscall"));
-    long number = -1;
-    unsigned long long fd = 0;
-    return call >> number >> std::hex >> fd && number == SYS_write && fd == 1;
-  });
-}
-
 // The quick view written into a pipe, as `TLIST | reader`, on a catalogue
 // of 80-byte lines far longer than a pipe holds. The test is the reader.
+// Without a screen the listing does not wait at its pauses, so it fills
+// the pipe and waits for the reader.
 class LongListing : public AtTerminal,
                     public testing::WithParamInterface<const char*> {
  protected:
   // The test catalogue and `more` items, BULK 1000 on; the listing started
-  // and its first page read; then Enter typed for every pause.
+  // and its first page read.
   void StartIntoPipe(int more) {
     ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
     const std::string sql =
@@ -432,21 +493,20 @@ class LongListing : public AtTerminal,
     PtyOptions options;
     options.output_pipe = true;
     ASSERT_TRUE(Start(GetParam(), options)) << p_.error();
-    ASSERT_TRUE(p_.WaitSettings(KeyMode));
     while (p_.ReadPipe(0).find("RECORD COUNT: 00018\r\n") ==
            std::string::npos) {
       const std::size_t had = p_.ReadPipe(0).size();
       ASSERT_GT(p_.ReadPipe(had + 1).size(), had) << "no first page";
     }
-    p_.Send(std::string(more / 18 + 10, '\r'));
   }
 
-  // The run ended with `code`, with nothing on the terminal, which has its
-  // own settings back, and the file as it was.
-  void ExpectQuietEnd(int code) {
-    ExpectExit(p_.Wait(), code);
+  // The run ended by `sig`, with nothing from it on the terminal, which
+  // has its own settings (so its own echo of a key, `echoed`), and the file
+  // as it was.
+  void ExpectQuietEnd(int sig, const std::string& echoed = "") {
+    ExpectDeath(p_.Wait(), sig);
     ExpectRestored();
-    EXPECT_EQ("", Visible(p_.output()));
+    EXPECT_EQ(Visible(echoed), Visible(p_.output()));
     EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
     EXPECT_EQ(rows_, Items(dir_.File()));
     EXPECT_EQ("tunez.dat", dir_.Listing());
@@ -463,23 +523,22 @@ class LongListing : public AtTerminal,
 };
 
 // `TLIST | head -c 1`: the reader goes away after its first byte.
-TEST_P(LongListing, ClosedPipeEndsQuietlyWith141) {
+TEST_P(LongListing, ClosedPipeEndsQuietlyBySigpipe) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(1500));
   p_.ClosePipe();
-  ExpectQuietEnd(141);
+  ExpectQuietEnd(SIGPIPE);
 }
 
-// Ctrl-C while the last of the listing waits for the reader: the run was
-// interrupted and the rest is never written, so it may not end as a
-// success.
-TEST_P(LongListing, CtrlCWhileTheLastOutputWaitsEndsWith130) {
+// Ctrl-C while the listing waits for the reader: the run was interrupted
+// and the rest is never written, so it may not end as a success.
+TEST_P(LongListing, CtrlCWhileOutputWaitsEndsBySigint) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(1200));  // about 100 KB
-  ASSERT_TRUE(BlockedWritingOutput(p_.pid()));
+  ASSERT_TRUE(p_.WaitBlockedWriting(1));
   p_.Send("\x03");
   // The terminal driver raises the signal a moment later; the pipe is not
   // read before the run has ended.
   ExpectEndWithoutTheReader();
-  ExpectQuietEnd(130);
+  ExpectQuietEnd(SIGINT, "^C");
 }
 
 // A reader that took part of the listing and then stopped reading (a
@@ -487,12 +546,12 @@ TEST_P(LongListing, CtrlCWhileTheLastOutputWaitsEndsWith130) {
 // waiting for the reader to take more.
 TEST_P(LongListing, SigtermWhileTheReaderHasStoppedEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartIntoPipe(4000));  // about 340 KB
-  ASSERT_TRUE(BlockedWritingOutput(p_.pid()));
+  ASSERT_TRUE(p_.WaitBlockedWriting(1));
   const std::size_t had = p_.ReadPipe(0).size();
   ASSERT_GT(p_.ReadPipe(had + 1).size(), had);  // room for a little more
   p_.Signal(SIGTERM);
   ExpectEndWithoutTheReader();
-  ExpectQuietEnd(143);
+  ExpectQuietEnd(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, LongListing,
@@ -533,5 +592,101 @@ TEST_F(AtTerminal, InputFromAFileThenTheTerminalGivesPlainLineEnds) {
   ExpectRestored();
   EXPECT_EQ(RowsAfter({"00020|ABBA|CD|SINGER"}), Items(dir_.File()));
 }
+
+
+// `for f in a b c; do TUNEZ; done` in a script: Ctrl-C at the first
+// prompt reaches the shell and the program; the shell goes on only when
+// the program says it ended on its own, so a loop that stops shows that
+// the signal ended it.
+TEST_F(AtTerminal, CtrlCStopsTheShellLoop) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  PtyOptions options;
+  options.cwd = dir_.path();
+  options.args = {"-c",
+                  "for f in a b c; do \"$0\"; echo \"NEXT $?\"; done; "
+                  "echo LOOP DONE",
+                  ProgramPath("TUNEZ")};
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+  if (!p_.Start("/bin/bash", options))
+    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
+  p_.Send("ab");
+  ASSERT_TRUE(p_.WaitFor("ab"));
+  p_.Send("\x03");
+  ExpectDeath(p_.Wait(), SIGINT);
+  EXPECT_EQ(Visible("ENTER MUSIC TITLE.\r\nab"), Visible(p_.output()));
+  ExpectRestored();
+  EXPECT_EQ(BaseRows(), Items(dir_.File()));
+}
+
+// At an interactive shell: Ctrl-C in the middle of an answer, and the
+// shell's next prompt comes on a line of its own, as after any program
+// that the interrupt key ended.
+TEST_F(AtTerminal, CtrlCGivesTheShellPromptALineOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  PtyOptions options;
+  options.cwd = dir_.path();
+  options.args = {"--norc", "--noprofile", "-i"};
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+  if (!p_.Start("/bin/bash", options))
+    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  p_.Send("unset HISTFILE; PS1='P''> '\r");  // no history written
+  ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
+  p_.Send(ProgramPath("TUNEZ") + "\r");
+  ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
+  p_.Send("ab");
+  ASSERT_TRUE(p_.WaitFor("ab"));
+  const std::size_t typed = p_.output().size();
+  p_.Send("\x03");
+  ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
+  const std::string after = p_.output().substr(typed);
+  EXPECT_NE(std::string::npos, after.substr(0, after.find("P> ")).find('\n'))
+      << "the prompt came on the answer's line: " << Visible(after);
+  // (The shell's line editor has the terminal in a mode of its own now.)
+  p_.Send("exit\r");
+  p_.Wait();
+}
+
+// Another program holds the file: each program waits for its lock at the
+// open, the terminal already taken. SIGTERM ends that wait at once, by
+// the signal, the terminal given back, the file as it was.
+class LockWait : public AtTerminal,
+                 public testing::WithParamInterface<const char*> {};
+
+TEST_P(LockWait, SigtermEndsTheWaitAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakeCatalogue());
+  {
+    FileHolder holder(dir_.File(), catalogue::KeyedFile::Mode::kInputOutput);
+    ASSERT_TRUE(holder.holding());
+    START_OR_SKIP(GetParam());
+    // Asleep between two tries for the lock, well inside its second.
+    auto sleeping = [this] {
+      const std::string call = ProcLine(p_.pid(), "syscall");
+      return call.rfind(std::to_string(SYS_clock_nanosleep) + " ", 0) == 0 ||
+             call.rfind(std::to_string(SYS_nanosleep) + " ", 0) == 0;
+    };
+    ASSERT_TRUE(Within(900, sleeping))
+        << "not seen waiting for the lock: " << ProcLine(p_.pid(), "syscall");
+    termios during;
+    ASSERT_TRUE(p_.Settings(&during));
+    EXPECT_EQ(std::string(GetParam()) != "TINIT", KeyMode(during))
+        << "every program but TINIT has taken the terminal by now";
+    const long long sent = NowMs();
+    p_.Signal(SIGTERM);
+    ExpectDeath(p_.Wait(1000), SIGTERM);
+    EXPECT_LT(NowMs() - sent, 1000);
+  }
+  ExpectRestored();
+  EXPECT_EQ("", Visible(p_.output())) << "no report: the signal ended it";
+  EXPECT_EQ("ok", IntegrityCheck(dir_.File()));
+  EXPECT_EQ(BaseRows(), Items(dir_.File()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, LockWait,
+                         testing::Values("TINIT", "TUNEZ", "TUNEZCHG",
+                                         "TUNEZDEL", "TLIST", "TLIST2"),
+                         [](const auto& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
