@@ -11,7 +11,7 @@ add_library(pty_harness STATIC
   ${CONSOLE_TEST_DIR}/pty_harness.cc
 )
 target_include_directories(pty_harness PUBLIC ${CONSOLE_TEST_DIR})
-target_link_libraries(pty_harness PUBLIC util)
+target_link_libraries(pty_harness PUBLIC process_harness util)
 
 add_executable(console_answer_test
   ${CONSOLE_TEST_DIR}/console_answer_test.cc
