@@ -18,7 +18,7 @@ add_executable(console_answer_test
 )
 target_link_libraries(console_answer_test PRIVATE catalogue_console pty_harness
                       GTest::gtest_main)
-gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
 
 add_executable(console_pty_test ${CONSOLE_TEST_DIR}/console_pty_test.cc)
 target_link_libraries(console_pty_test PRIVATE pty_harness
@@ -26,4 +26,4 @@ target_link_libraries(console_pty_test PRIVATE pty_harness
 target_compile_definitions(console_pty_test PRIVATE
   CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(console_pty_test console_probe)
-gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
