@@ -143,6 +143,7 @@ ProgramRun RunProgram(const std::string& dir, const char* program,
   options.argv = {ProgramDir() + "/" + program};
   options.dir = dir;
   options.env = env;
+  options.spawn = true;  // this process is large: no copy of it a run
   options.input = harness::ChildOptions::Input::kFile;
   options.input_file = scratch + "/stdin";
   WriteFile(options.input_file, input);

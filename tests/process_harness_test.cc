@@ -98,14 +98,24 @@ TEST(ProcessHarness, FileInputAndFileOutput) {
 // itself, and they stay as they were inherited.
 TEST(ProcessHarness, ChildStartsInItsOwnSessionWithDefaultSignals) {
   struct Case {
+    bool spawn;
     std::vector<int> ignored;
     unsigned long long ignored_mask;
-  } cases[] = {{{}, 0}, {{SIGINT}, 1ULL << (SIGINT - 1)}};
+  } cases[] = {{false, {}, 0},
+               {true, {}, 0},
+               {false, {SIGINT}, 1ULL << (SIGINT - 1)},
+               {true, {SIGINT}, 1ULL << (SIGINT - 1)}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ignored.size() << " ignored");
-    ChildOptions options = Shell(
-        "echo $$; cut -d' ' -f6 /proc/$$/stat; "
-        "sed -n 's/^SigIgn:\\t//p; s/^SigBlk:\\t//p' /proc/$$/status");
+    SCOPED_TRACE(testing::Message() << (c.spawn ? "spawned, " : "forked, ")
+                                    << c.ignored.size() << " ignored");
+    // The program itself reads its state: a shell between would block
+    // signals around its own forks.
+    ChildOptions options;
+    options.argv = {"/bin/sed", "-n",
+                    "s/^Pid:\\t//p; s/^NSsid:\\t//p; s/^SigBlk:\\t//p; "
+                    "s/^SigIgn:\\t//p",
+                    "/proc/self/status"};
+    options.spawn = c.spawn;
     options.ignored_signals = c.ignored;
     ProcessResult r = harness::RunChild(options, "", 10000);
     ASSERT_EQ(0, r.exit_code) << r.err;
@@ -119,10 +129,12 @@ TEST(ProcessHarness, ChildStartsInItsOwnSessionWithDefaultSignals) {
   }
 }
 
-TEST(ProcessHarness, ProgramThatCannotRunIsAnError) {
-  harness::ChildProcess child;
+TEST(ProcessHarness, ProgramThatCannotRunEndsWith127OrIsAnError) {
   ChildOptions options;
   options.argv = {"/nonexistent/program"};
+  EXPECT_EQ(127, harness::RunChild(options, "", 10000).exit_code);
+  options.spawn = true;
+  harness::ChildProcess child;
   EXPECT_FALSE(child.Start(options));
   EXPECT_NE("", child.error());
 }

@@ -140,10 +140,10 @@ bool OpenStreams(const ChildOptions& o, Streams* s, std::string* error) {
   _exit(127);
 }
 
-// The same start without a fork, for what posix_spawn can set up: no copy
-// of a large parent (a fuzz target under the sanitizers) for each run.
+// The same start without a fork, for what posix_spawn can set up.
 bool CanSpawn(const ChildOptions& o) {
-  return o.file_size_limit == RLIM_INFINITY && o.ignored_signals.empty();
+  return o.spawn && o.file_size_limit == RLIM_INFINITY &&
+         o.ignored_signals.empty();
 }
 
 int Spawn(const ChildOptions& o, const Streams& s, char* const argv[],

@@ -36,6 +36,11 @@ struct ChildOptions {
 
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE in the child
   std::vector<int> ignored_signals;        // SIG_IGN in the child
+
+  // Started by posix_spawn rather than fork, when neither of the two above
+  // is asked for: no copy of a large parent (a fuzz target under the
+  // sanitizers) for each run, but max_rss_kib then counts all of ours.
+  bool spawn = false;
 };
 
 class ChildProcess {
@@ -47,8 +52,7 @@ class ChildProcess {
 
   // False, with error(), when the pipes, files or process could not be made.
   // A program that cannot be executed, or a `dir` that cannot be entered,
-  // is such an error, or (with a file size limit or ignored signals, which
-  // need a fork) exit code 127 or 126.
+  // ends the child with exit code 127 or 126 (spawned: such an error).
   bool Start(const ChildOptions& options);
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }

@@ -14,7 +14,10 @@ struct ProcessResult {
   std::string out, err;   // captured standard output and error
   double seconds = 0;     // from the start to the end of the wait
   double first_out_seconds = -1;  // from the start to the first output byte
-  double max_rss_kib = 0;         // peak resident memory
+  // Peak resident memory. It counts the anonymous memory the parent had
+  // when it forked (all of the parent's, when spawned): the floor a
+  // do-nothing program shows.
+  double max_rss_kib = 0;
 
   bool exited() const { return exit_code >= 0; }
   bool signaled() const { return term_signal != 0; }
