@@ -140,7 +140,8 @@ ProgramRun RunProgram(const std::string& dir, const char* program,
   static const std::vector<std::string> env = ChildEnvironment();
   const std::string& scratch = ScratchDir();
   harness::ChildOptions options;
-  options.argv = {ProgramDir() + "/" + program};
+  options.file = ProgramDir() + "/" + program;
+  options.argv = {program};
   options.dir = dir;
   options.env = env;
   options.spawn = true;  // this process is large: no copy of it a run
@@ -149,7 +150,7 @@ ProgramRun RunProgram(const std::string& dir, const char* program,
   WriteFile(options.input_file, input);
   ProgramRun run = harness::RunChild(options, "", timeout_ms);
   if (run.status < 0)
-    SetupFailed("cannot start " + options.argv[0] + ": " + run.err);
+    SetupFailed("cannot start " + options.file + ": " + run.err);
   return run;
 }
 

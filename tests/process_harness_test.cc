@@ -129,6 +129,14 @@ TEST(ProcessHarness, ChildStartsInItsOwnSessionWithDefaultSignals) {
   }
 }
 
+// A program sees the name it is called by, not the path it was run from.
+TEST(ProcessHarness, FileExecutedApartFromItsName) {
+  ChildOptions options;
+  options.file = "/bin/sh";
+  options.argv = {"TUNEZ", "-c", "printf %s \"$0\""};
+  EXPECT_EQ("TUNEZ", harness::RunChild(options, "", 10000).out);
+}
+
 TEST(ProcessHarness, ProgramThatCannotRunEndsWith127OrIsAnError) {
   ChildOptions options;
   options.argv = {"/nonexistent/program"};

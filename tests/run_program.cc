@@ -10,7 +10,8 @@ std::string ProgramPath(const char* program) {
 RunResult RunProgram(const std::string& dir, const char* program,
                      const std::string& input, int timeout_ms) {
   harness::ChildOptions options;
-  options.argv = {ProgramPath(program)};
+  options.file = ProgramPath(program);
+  options.argv = {program};
   options.dir = dir;
   return harness::RunChild(options, input, timeout_ms);
 }

@@ -121,7 +121,8 @@ bool OpenStreams(const ChildOptions& o, Streams* s, std::string* error) {
 
 // Between fork and exec: only async-signal-safe calls.
 [[noreturn]] void BecomeChild(const ChildOptions& o, const Streams& s,
-                              char* const argv[], char* const envp[]) {
+                              const char* file, char* const argv[],
+                              char* const envp[]) {
   setsid();
   ResetSignals(o.ignored_signals);
   if (s.child[0] >= 0) {
@@ -136,7 +137,7 @@ bool OpenStreams(const ChildOptions& o, Streams* s, std::string* error) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }
   if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) _exit(126);
-  execve(argv[0], argv, envp);
+  execve(file, argv, envp);
   _exit(127);
 }
 
@@ -146,8 +147,8 @@ bool CanSpawn(const ChildOptions& o) {
          o.ignored_signals.empty();
 }
 
-int Spawn(const ChildOptions& o, const Streams& s, char* const argv[],
-          char* const envp[], pid_t* pid) {
+int Spawn(const ChildOptions& o, const Streams& s, const char* file,
+          char* const argv[], char* const envp[], pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (s.child[0] >= 0) {
@@ -167,7 +168,7 @@ int Spawn(const ChildOptions& o, const Streams& s, char* const argv[],
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
                                       POSIX_SPAWN_SETSIGDEF);
-  int rc = posix_spawn(pid, argv[0], &actions, &attr, argv, envp);
+  int rc = posix_spawn(pid, file, &actions, &attr, argv, envp);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return rc;
@@ -210,15 +211,18 @@ bool ChildProcess::Start(const ChildOptions& options) {
   std::vector<std::string> env = Environment(options.env);
   std::vector<std::string> args = options.argv;
   std::vector<char*> envp = Pointers(env), argv = Pointers(args);
+  const std::string& file = options.file.empty() ? options.argv[0] : options.file;
 
   start_us_ = NowUs();
   int spawn_error = 0;
   if (CanSpawn(options)) {
-    spawn_error = Spawn(options, streams, argv.data(), envp.data(), &pid_);
+    spawn_error =
+        Spawn(options, streams, file.c_str(), argv.data(), envp.data(), &pid_);
     if (spawn_error != 0) pid_ = -1;
   } else {
     pid_ = fork();
-    if (pid_ == 0) BecomeChild(options, streams, argv.data(), envp.data());
+    if (pid_ == 0)
+      BecomeChild(options, streams, file.c_str(), argv.data(), envp.data());
     if (pid_ < 0) spawn_error = errno;
   }
   streams.CloseChildEnds();
@@ -228,7 +232,7 @@ bool ChildProcess::Start(const ChildOptions& options) {
   keep_out_ = options.out == ChildOptions::Output::kCapture;
   keep_err_ = options.err == ChildOptions::Output::kCapture;
   if (pid_ < 0) {
-    error_ = "cannot start " + options.argv[0] + ": " +
+    error_ = "cannot start " + file + ": " +
              std::strerror(spawn_error);
     for (int* fd : {&in_, &out_fd_, &err_fd_}) CloseFd(fd);
     return false;

@@ -16,7 +16,8 @@
 namespace harness {
 
 struct ChildOptions {
-  std::vector<std::string> argv;  // argv[0] is the file executed
+  std::vector<std::string> argv;  // argv[0] is the file executed...
+  std::string file;               // ...unless this names it
   std::string dir;                // working directory; empty: ours
   std::vector<std::string> env;   // "NAME=value", over our environment
 
