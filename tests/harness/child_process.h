@@ -21,7 +21,7 @@ struct ChildOptions {
   std::string dir;                // working directory; empty: ours
   std::vector<std::string> env;   // "NAME=value", over our environment
 
-  // Standard input: a pipe fed by Send() (or Run's `input`), a file, or
+  // Standard input: a pipe fed by Send() (or RunChild's `input`), a file, or
   // closed from the start.
   enum class Input { kPipe, kFile, kClosed };
   Input input = Input::kPipe;
