@@ -78,9 +78,6 @@ bool OpenOutput(ChildOptions::Output kind, const std::string& file,
     return true;
   }
   if (kind == ChildOptions::Output::kFile) {
-    // Made anew: cutting a file that still has pages to write back would
-    // cost the run that cuts it.
-    unlink(file.c_str());
     *child_end = Lift(open(file.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (*child_end < 0) *error = "cannot make " + file;
@@ -119,12 +116,29 @@ bool OpenStreams(const ChildOptions& o, Streams* s, std::string* error) {
                     error);
 }
 
+// The signals this process ignores: an exec passes those on, and resets
+// every handler. Asked before the fork, so the child makes few calls.
+std::vector<int> IgnoredHere() {
+  std::vector<int> ignored;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action;
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+      ignored.push_back(sig);
+  }
+  return ignored;
+}
+
 // Between fork and exec: only async-signal-safe calls.
 [[noreturn]] void BecomeChild(const ChildOptions& o, const Streams& s,
+                              const std::vector<int>& ignored_here,
                               const char* file, char* const argv[],
                               char* const envp[]) {
   setsid();
-  ResetSignals(o.ignored_signals);
+  for (int sig : ignored_here) signal(sig, SIG_DFL);
+  for (int sig : o.ignored_signals) signal(sig, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (s.child[0] >= 0) {
     dup2(s.child[0], 0);
   } else {
@@ -201,19 +215,26 @@ bool ChildProcess::Start(const ChildOptions& options) {
     error_ = "nothing to run";
     return false;
   }
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> env = Environment(options.env);
+  std::vector<std::string> args = options.argv;
+  std::vector<char*> envp = Pointers(env), argv = Pointers(args);
+  const std::string& file = options.file.empty() ? options.argv[0] : options.file;
+  std::vector<int> ignored_here = IgnoredHere();
+  // Output files are made anew: cutting a file that still has pages to
+  // write back would cost the run that cuts it.
+  if (options.out == ChildOptions::Output::kFile) unlink(options.out_file.c_str());
+  if (options.err == ChildOptions::Output::kFile) unlink(options.err_file.c_str());
+
+  // The run is timed from here: opening its input and making its output
+  // are part of starting a program.
+  start_us_ = NowUs();
   Streams streams;
   if (!OpenStreams(options, &streams, &error_)) {
     streams.CloseChildEnds();
     for (int* fd : {&streams.in, &streams.out, &streams.err}) CloseFd(fd);
     return false;
   }
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> env = Environment(options.env);
-  std::vector<std::string> args = options.argv;
-  std::vector<char*> envp = Pointers(env), argv = Pointers(args);
-  const std::string& file = options.file.empty() ? options.argv[0] : options.file;
-
-  start_us_ = NowUs();
   int spawn_error = 0;
   if (CanSpawn(options)) {
     spawn_error =
@@ -222,7 +243,8 @@ bool ChildProcess::Start(const ChildOptions& options) {
   } else {
     pid_ = fork();
     if (pid_ == 0)
-      BecomeChild(options, streams, file.c_str(), argv.data(), envp.data());
+      BecomeChild(options, streams, ignored_here, file.c_str(), argv.data(),
+                  envp.data());
     if (pid_ < 0) spawn_error = errno;
   }
   streams.CloseChildEnds();
