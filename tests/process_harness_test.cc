@@ -101,13 +101,21 @@ TEST(ProcessHarness, ChildStartsInItsOwnSessionWithDefaultSignals) {
     bool spawn;
     std::vector<int> ignored;
     unsigned long long ignored_mask;
-  } cases[] = {{false, {}, 0},
-               {true, {}, 0},
-               {false, {SIGINT}, 1ULL << (SIGINT - 1)},
-               {true, {SIGINT}, 1ULL << (SIGINT - 1)}};
+    bool blocked_here;  // SIGUSR1 blocked in this process meanwhile
+  } cases[] = {{false, {}, 0, false},
+               {true, {}, 0, false},
+               {false, {SIGINT}, 1ULL << (SIGINT - 1), false},
+               {true, {SIGINT}, 1ULL << (SIGINT - 1), false},
+               {false, {}, 0, true},
+               {true, {}, 0, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.spawn ? "spawned, " : "forked, ")
-                                    << c.ignored.size() << " ignored");
+    SCOPED_TRACE(testing::Message()
+                 << (c.spawn ? "spawned, " : "forked, ") << c.ignored.size()
+                 << " ignored" << (c.blocked_here ? ", SIGUSR1 blocked" : ""));
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    if (c.blocked_here) sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, &before);
     // The program itself reads its state: a shell between would block
     // signals around its own forks.
     ChildOptions options;
@@ -118,6 +126,7 @@ TEST(ProcessHarness, ChildStartsInItsOwnSessionWithDefaultSignals) {
     options.spawn = c.spawn;
     options.ignored_signals = c.ignored;
     ProcessResult r = harness::RunChild(options, "", 10000);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_EQ(0, r.exit_code) << r.err;
     std::istringstream lines(r.out);
     std::string pid, session, blocked, ignored;

@@ -116,29 +116,41 @@ bool OpenStreams(const ChildOptions& o, Streams* s, std::string* error) {
                     error);
 }
 
-// The signals this process ignores: an exec passes those on, and resets
-// every handler. Asked before the fork, so the child makes few calls.
-std::vector<int> IgnoredHere() {
+// What of this process's signal state an exec would pass on: the signals
+// it ignores (every handler is reset anyway) and whether any is blocked.
+// Asked before the fork, so that the child makes only the calls it needs:
+// each call there can fault pages in, which its peak memory would count.
+struct SignalState {
   std::vector<int> ignored;
+  bool blocked = false;
+};
+
+SignalState SignalsHere() {
+  SignalState state;
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction action;
     if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
-      ignored.push_back(sig);
+      state.ignored.push_back(sig);
   }
-  return ignored;
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  for (int sig = 1; sig < NSIG && !state.blocked; ++sig)
+    state.blocked = sigismember(&mask, sig) == 1;
+  return state;
 }
 
 // Between fork and exec: only async-signal-safe calls.
 [[noreturn]] void BecomeChild(const ChildOptions& o, const Streams& s,
-                              const std::vector<int>& ignored_here,
-                              const char* file, char* const argv[],
-                              char* const envp[]) {
+                              const SignalState& here, const char* file,
+                              char* const argv[], char* const envp[]) {
   setsid();
-  for (int sig : ignored_here) signal(sig, SIG_DFL);
+  for (int sig : here.ignored) signal(sig, SIG_DFL);
   for (int sig : o.ignored_signals) signal(sig, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (here.blocked) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  }
   if (s.child[0] >= 0) {
     dup2(s.child[0], 0);
   } else {
@@ -210,7 +222,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const ChildOptions& options) {
-  signal(SIGPIPE, SIG_IGN);  // a program that stops reading its input
+  // A program that stops reading its input must not end this process.
+  if (options.input == ChildOptions::Input::kPipe) signal(SIGPIPE, SIG_IGN);
   if (options.argv.empty()) {
     error_ = "nothing to run";
     return false;
@@ -220,7 +233,7 @@ bool ChildProcess::Start(const ChildOptions& options) {
   std::vector<std::string> args = options.argv;
   std::vector<char*> envp = Pointers(env), argv = Pointers(args);
   const std::string& file = options.file.empty() ? options.argv[0] : options.file;
-  std::vector<int> ignored_here = IgnoredHere();
+  SignalState here = SignalsHere();
   // Output files are made anew: cutting a file that still has pages to
   // write back would cost the run that cuts it.
   if (options.out == ChildOptions::Output::kFile) unlink(options.out_file.c_str());
@@ -243,7 +256,7 @@ bool ChildProcess::Start(const ChildOptions& options) {
   } else {
     pid_ = fork();
     if (pid_ == 0)
-      BecomeChild(options, streams, ignored_here, file.c_str(), argv.data(),
+      BecomeChild(options, streams, here, file.c_str(), argv.data(),
                   envp.data());
     if (pid_ < 0) spawn_error = errno;
   }
