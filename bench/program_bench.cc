@@ -116,12 +116,12 @@ Launch Program(const char* name, const std::string& dir,
 }
 
 double ToFirstByte(const Launch& launch) {
-  double s = RunTimed(launch).first_byte_s;
+  double s = RunTimed(launch).first_out_seconds;
   if (s < 0) bench::Fail(launch.path + " showed nothing");
   return s;
 }
 
-double ToExit(const Launch& launch) { return RunTimed(launch).exit_s; }
+double ToExit(const Launch& launch) { return RunTimed(launch).seconds; }
 
 void CopyCatalogue(const std::string& from_dir, const std::string& to_dir) {
   std::filesystem::copy_file(bench::CataloguePath(from_dir),

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "process_result.h"
+
 namespace bench {
 
 struct Launch {
@@ -20,14 +22,10 @@ struct Launch {
   std::string output;  // a file made anew for the run; empty: a pipe
 };
 
-struct Outcome {
-  double first_byte_s = -1;  // fork to the first byte on the pipe; -1 if none
-  double exit_s = 0;         // fork to the end of the wait
-  double max_rss_kib = 0;    // peak resident memory of the child
-};
-
-// Runs `launch` to its end. A run that does not exit with 0 ends the bench.
-Outcome RunTimed(const Launch& launch);
+// Runs `launch` to its end: first_out_seconds (on the pipe; -1 with a file
+// or when nothing came), seconds (fork to the end of the wait) and
+// max_rss_kib of the child. A run that does not exit with 0 ends the bench.
+harness::ProcessResult RunTimed(const Launch& launch);
 
 // The path of a program or bench helper built beside the bench.
 std::string ProgramPath(const char* name);

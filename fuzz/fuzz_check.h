@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "escaped.h"
+
 namespace catalogue_fuzz {
 
 // Bytes with CR, LF, BEL, ESC and every other byte outside printable ASCII
 // shown as escapes, and the backslash doubled.
-std::string Escaped(const std::string& bytes);
+using harness::Escaped;
 std::string Escaped(const std::uint8_t* data, std::size_t size);
 
 // Text printed with a failure: the input and whatever the target adds

@@ -2,23 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace catalogue_fuzz {
 namespace {
@@ -48,58 +41,16 @@ void RemoveScratch() {
   rmdir(g_scratch.c_str());
 }
 
-// The child's environment: ours, with the sanitizers told to abort on
+// Over our environment: the sanitizers of the child told to abort on
 // their first report and to write it to the captured error output.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
-        entry.rfind("UBSAN_OPTIONS=", 0) == 0)
-      continue;
-    env.push_back(entry);
-  }
   env.push_back(
       "ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:symbolize=1:"
       "allocator_may_return_null=0");
   env.push_back(
       "UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1");
   return env;
-}
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-// Waits for the child at most `timeout_ms`; false when it is still running.
-bool WaitFor(pid_t pid, int timeout_ms, int* status) {
-  long fd = syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    pollfd p = {static_cast<int>(fd), POLLIN, 0};
-    long long deadline = NowMs() + timeout_ms;
-    int ready;
-    do {
-      long long left = deadline - NowMs();
-      ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    } while (ready < 0 && errno == EINTR);
-    close(static_cast<int>(fd));
-    if (ready == 0) return false;
-    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
-  }
-  // No process descriptors: look every 100 microseconds.
-  long long deadline = NowMs() + timeout_ms;
-  for (;;) {
-    pid_t got = waitpid(pid, status, WNOHANG);
-    if (got == pid) return true;
-    if (got < 0 && errno != EINTR) return true;
-    if (NowMs() > deadline) return false;
-    timespec pause = {0, 100000};
-    nanosleep(&pause, nullptr);
-  }
 }
 
 }  // namespace
@@ -186,64 +137,21 @@ std::string ListDir(const std::string& dir) {
 
 ProgramRun RunProgram(const std::string& dir, const char* program,
                       const std::string& input, int timeout_ms) {
-  static const std::vector<std::string> env_strings = ChildEnvironment();
-  static std::vector<char*> env = [] {
-    std::vector<char*> e;
-    for (const std::string& s : env_strings) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    return e;
-  }();
+  static const std::vector<std::string> env = ChildEnvironment();
   const std::string& scratch = ScratchDir();
-  std::string in = scratch + "/stdin", out = scratch + "/stdout",
-              err = scratch + "/stderr";
-  WriteFile(in, input);
-  std::string path = ProgramDir() + "/" + program;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // Its own session, default signal handling, nothing blocked.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  pid_t pid;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) SetupFailed("cannot start " + path + ": " + std::strerror(rc));
-
-  ProgramRun run;
-  int status = 0;
-  if (!WaitFor(pid, timeout_ms, &status)) {
-    run.timed_out = true;
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.term_signal = WTERMSIG(status);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
+  harness::ChildOptions options;
+  options.file = ProgramDir() + "/" + program;
+  options.argv = {program};
+  options.dir = dir;
+  options.env = env;
+  options.spawn = true;  // this process is large: no copy of it a run
+  options.input = harness::ChildOptions::Input::kFile;
+  options.input_file = scratch + "/stdin";
+  WriteFile(options.input_file, input);
+  ProgramRun run = harness::RunChild(options, "", timeout_ms);
+  if (run.status < 0)
+    SetupFailed("cannot start " + options.file + ": " + run.err);
   return run;
-}
-
-std::string Describe(const ProgramRun& run) {
-  if (run.timed_out) return "did not end in time (killed)";
-  if (run.term_signal != 0)
-    return "ended by signal " + std::to_string(run.term_signal) + " (" +
-           strsignal(run.term_signal) + ")";
-  return "exit code " + std::to_string(run.exit_code);
 }
 
 }  // namespace catalogue_fuzz

@@ -1,21 +1,20 @@
 // Runs a built catalogue program as a child process: in its own session
 // (no controlling terminal, so input that runs out stays run out), in a
-// given directory, with standard input read from a file of given bytes and
-// both outputs captured through files.
+// given directory, with standard input read from a file of given bytes (so
+// the program's reads see the same blocks every run) and both outputs
+// captured.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "process_result.h"
+
 namespace catalogue_fuzz {
 
-struct ProgramRun {
-  int exit_code = -1;   // when it exited
-  int term_signal = 0;  // when a signal ended it
-  bool timed_out = false;
-  std::string out, err;
-};
+// exit_code, term_signal, timed_out, out, err.
+using ProgramRun = harness::ProcessResult;
 
 // The directory of the built programs: $CATALOGUE_PROGRAM_DIR, else the
 // build's bin directory.
@@ -32,7 +31,7 @@ ProgramRun RunProgram(const std::string& dir, const char* program,
                       const std::string& input, int timeout_ms = 20000);
 
 // One line for a report: how the run ended.
-std::string Describe(const ProgramRun& run);
+using harness::Describe;
 
 // Whole-file helpers; a failure ends the fuzzing (not an input's fault).
 std::string ReadFile(const std::string& path);

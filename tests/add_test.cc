@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "catalogue_rows.h"
 #include "file_holder.h"
+#include "file_report.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -194,17 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Question, Add, testing::Values(
 
 // The two report lines of a file failure, the second naming the call site.
 void ExpectReport(const RunResult& r, const char* status) {
-  EXPECT_EQ(99, r.exit_code);
-  EXPECT_EQ("", Escaped(r.out));
-  std::string first =
-      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
-  ASSERT_GE(r.err.size(), first.size()) << Escaped(r.err);
-  EXPECT_EQ(Escaped(first), Escaped(r.err.substr(0, first.size())));
-  std::regex second(
-      "KFE0001: Error detected at offset [0-9A-F]{4} in segment 01 of "
-      "program TUNEZ   \r\n");
-  EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
-      << Escaped(r.err);
+  ::ExpectReport(r, status, "TUNEZ");
 }
 
 TEST(AddFailure, NoCatalogueFileGives35AndCreatesNone) {

@@ -10,30 +10,19 @@
 #include "file_holder.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "title_search_sessions.h"
 
 namespace {
 
 using Item = PlacedItem;
 
-// Placed after TINIT, so the seed item 00000 is there too.
-const std::vector<Item> kThree = {
-    {"00001", "ABBA GOLD", "CD", "ABBA"},
-    {"00002", "BAD", "LP", "THE SINGER"},
-    {"00003", "THRILLER", "RECORD", "THE SINGER"},
-};
-const std::vector<std::string> kThreeRows = {
-    "00000|<0>|<0>|<0>",
-    "00001|ABBA GOLD|CD|ABBA",
-    "00002|BAD|LP|THE SINGER",
-    "00003|THRILLER|RECORD|THE SINGER",
-};
+// Placed after TINIT, so the seed item 00000 is there too: ABBA GOLD, BAD
+// and THRILLER, numbered 1 to 3.
+const std::vector<Item>& kThree = ThreeItems();
+const std::vector<std::string>& kThreeRows = ThreeItemRows();
 
 // Two items titled BLUE; the one placed first has the higher number.
-const std::vector<Item> kTwoBlue = {
-    {"00005", "BLUE", "LP", "LATER"},
-    {"00002", "BLUE", "CD", "EARLIER"},
-    {"00007", "CALM", "CD", "LAST"},
-};
+const std::vector<Item>& kTwoBlue = TwoBlueItems();
 const std::vector<std::string> kTwoBlueRows = {
     "00000|<0>|<0>|<0>",
     "00002|BLUE|CD|EARLIER",
@@ -80,6 +69,8 @@ const std::string kThriller = Reviewed(kThree[2]);
 const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
 
+const SearchTexts kTexts = {"Change", kAskTitle, Reviewed};
+
 using Session = DialogueSession;
 
 class ChangeSession : public testing::TestWithParam<Session> {};
@@ -92,28 +83,16 @@ TEST_P(ChangeSession, ShowsExactlyAndLeavesTheRows) {
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Search, ChangeSession,
-    testing::Values(
-        Session{"NoInputEndsAtTheTitle", &kThree, "", kAskTitle, kThreeRows},
-        Session{"SpacesOnlyTitleEnds", &kThree, "   \rn\rn\r", kAskTitle,
-                kThreeRows},
-        Session{"BeginningOfATitle", &kThree, "ABBA\rn\rn\r",
-                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
-        Session{"NextTitleInOrder", &kThree, "BA\rn\rn\r",
-                kAskTitle + kBad + kAskSeeNext, kThreeRows},
-        Session{"TitleNotStoredFindsTheNext", &kThree, "CAT\rn\rn\r",
-                kAskTitle + kThriller + kAskSeeNext, kThreeRows},
-        Session{"LowerCaseFindsTheSame", &kThree, "abba gold\rn\rn\r",
-                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
-        Session{"AboveAllShowsNothingAndAsksAgain", &kThree, "ZZZ\rbad\rn\rn\r",
-                kAskTitle + kAskTitle + kBad + kAskSeeNext, kThreeRows},
+    testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
         // A mark sorts below every letter, yet above the seed item.
         Session{"SeedItemIsNeverShown", &kThree, "!\rn\rn\r",
-                kAskTitle + kAbba + kAskSeeNext, kThreeRows}),
-    [](const auto& i) { return std::string(i.param.name); });
+                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
+    })),
+    [](const auto& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     SteppingOn, ChangeSession,
-    testing::Values(
+    testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
         Session{
             "EqualTitlesInNumberOrder", &kTwoBlue, "blue\rn\ry\rn\rn\r",
             kAskTitle + kBlueEarlier + kAskSeeNext + kBlueLater + kAskSeeNext,
@@ -125,37 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
                 kAskTitle + kThriller + kAskSeeNext + kAskTitle + kBad +
                     kAskSeeNext,
                 kThreeRows},
-        Session{"PastTheLastAfterManySteps", &kThree,
-                "abba\rn\ry\rn\ry\rn\ry\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
-                    kThriller + kAskSeeNext + kAskTitle,
-                kThreeRows}),
-    [](const auto& i) { return std::string(i.param.name); });
+    })),
+    [](const auto& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChangeSession,
-    testing::Values(
-        Session{"EnterAloneFirstAtChangeIsNeither", &kThree, "BAD\r\r\r",
-                kAskTitle + kBad + kAskTitle, kThreeRows},
-        Session{"EnterAloneFirstAtSeeNextIsNeither", &kThree, "BAD\rn\r\r",
-                kAskTitle + kBad + kAskSeeNext + kAskTitle, kThreeRows},
-        Session{"EnterAloneAtChangeAfterNIsN", &kThree, "ABBA\rn\ry\r\rn\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext,
-                kThreeRows},
+    testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
         Session{"EnterAloneAtSeeNextAfterYIsY", &kThree,
                 "ABBA\rn\ry\rn\r\rn\rn\r",
                 kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
                     kThriller + kAskSeeNext,
                 kThreeRows},
-        // The Y left in the see-next answer is not acted on.
-        Session{"OtherChangeAnswerAsksNoSeeNext", &kThree, "ABBA\rn\ry\rX\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskTitle, kThreeRows},
-        Session{"OtherSeeNextAnswerIsUndecided", &kThree,
-                "BAD\rn\rX\rCAT\rn\rn\r",
-                kAskTitle + kBad + kAskSeeNext + kAskTitle + kThriller +
-                    kAskSeeNext,
-                kThreeRows}),
-    [](const auto& i) { return std::string(i.param.name); });
+    })),
+    [](const auto& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     FieldNumber, ChangeSession,

@@ -11,14 +11,14 @@ add_library(pty_harness STATIC
   ${CONSOLE_TEST_DIR}/pty_harness.cc
 )
 target_include_directories(pty_harness PUBLIC ${CONSOLE_TEST_DIR})
-target_link_libraries(pty_harness PUBLIC util)
+target_link_libraries(pty_harness PUBLIC process_harness util)
 
 add_executable(console_answer_test
   ${CONSOLE_TEST_DIR}/console_answer_test.cc
 )
 target_link_libraries(console_answer_test PRIVATE catalogue_console pty_harness
                       GTest::gtest_main)
-gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(console_answer_test DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
 
 add_executable(console_pty_test ${CONSOLE_TEST_DIR}/console_pty_test.cc)
 target_link_libraries(console_pty_test PRIVATE pty_harness
@@ -26,7 +26,7 @@ target_link_libraries(console_pty_test PRIVATE pty_harness
 target_compile_definitions(console_pty_test PRIVATE
   CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(console_pty_test console_probe)
-gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(console_pty_test DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
 
 # What reaches the screen and what goes into a field, through the programs.
 foreach(name stored_bytes_test answers_file_test char_width_pty_test)

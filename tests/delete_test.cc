@@ -10,17 +10,15 @@
 #include "file_holder.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "title_search_sessions.h"
 
 namespace {
 
 using Item = PlacedItem;
 
-// Placed after TINIT, so the seed item 00000 is there too.
-const std::vector<Item> kThree = {
-    {"00001", "ABBA GOLD", "CD", "ABBA"},
-    {"00002", "BAD", "LP", "THE SINGER"},
-    {"00003", "THRILLER", "RECORD", "THE SINGER"},
-};
+// Placed after TINIT, so the seed item 00000 is there too: ABBA GOLD, BAD
+// and THRILLER, numbered 1 to 3.
+const std::vector<Item>& kThree = ThreeItems();
 const std::string kSeedRow = "00000|<0>|<0>|<0>";
 const std::string kAbbaRow = "00001|ABBA GOLD|CD|ABBA";
 const std::string kBadRow = "00002|BAD|LP|THE SINGER";
@@ -29,11 +27,7 @@ const std::vector<std::string> kThreeRows = {kSeedRow, kAbbaRow, kBadRow,
                                              kThrillerRow};
 
 // Two items titled BLUE; the one placed first has the higher number.
-const std::vector<Item> kTwoBlue = {
-    {"00005", "BLUE", "LP", "LATER"},
-    {"00002", "BLUE", "CD", "EARLIER"},
-    {"00007", "CALM", "CD", "LAST"},
-};
+const std::vector<Item>& kTwoBlue = TwoBlueItems();
 const std::string kBlueEarlierRow = "00002|BLUE|CD|EARLIER";
 const std::string kBlueLaterRow = "00005|BLUE|LP|LATER";
 const std::string kCalmRow = "00007|CALM|CD|LAST";
@@ -74,6 +68,8 @@ const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
 const std::string kBlueLater = Reviewed(kTwoBlue[0]);
 const std::string kCalm = Reviewed(kTwoBlue[2]);
 
+const SearchTexts kTexts = {"Delete", kAskTitle, Reviewed};
+
 using Session = DialogueSession;
 
 class DeleteSession : public testing::TestWithParam<Session> {};
@@ -86,23 +82,11 @@ TEST_P(DeleteSession, ShowsExactlyAndLeavesTheRows) {
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Search, DeleteSession,
-    testing::Values(
-        Session{"NoInputEndsAtTheTitle", &kThree, "", kAskTitle, kThreeRows},
+    testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
         Session{"EnterAloneTitleEnds", &kThree, "\rBAD\ry\r", kAskTitle,
                 kThreeRows},
-        Session{"SpacesOnlyTitleEnds", &kThree, "   \rBAD\ry\r", kAskTitle,
-                kThreeRows},
-        Session{"BeginningOfATitle", &kThree, "ABBA\rn\rn\r",
-                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
-        Session{"NextTitleInOrder", &kThree, "BA\rn\rn\r",
-                kAskTitle + kBad + kAskSeeNext, kThreeRows},
-        Session{"TitleNotStoredFindsTheNext", &kThree, "CAT\rn\rn\r",
-                kAskTitle + kThriller + kAskSeeNext, kThreeRows},
-        Session{"LowerCaseFindsTheSame", &kThree, "abba gold\rn\rn\r",
-                kAskTitle + kAbba + kAskSeeNext, kThreeRows},
-        Session{"AboveAllShowsNothingAndAsksAgain", &kThree, "ZZZ\rbad\rn\rn\r",
-                kAskTitle + kAskTitle + kBad + kAskSeeNext, kThreeRows}),
-    [](const auto& i) { return std::string(i.param.name); });
+    })),
+    [](const auto& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Deleting, DeleteSession,
@@ -144,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SteppingOn, DeleteSession,
-    testing::Values(
+    testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
         // The title area is filled with spaces again, so BA is searched as
         // BA and not over what is left of THRILLER.
         Session{"PastTheLastAfterOneStep",
@@ -152,44 +136,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "THRILLER\rn\ry\rBA\ry\r",
                 kAskTitle + kThriller + kAskSeeNext + kAskTitle + kBad,
                 {kSeedRow, kAbbaRow, kThrillerRow}},
-        Session{"PastTheLastAfterManySteps", &kThree,
-                "abba\rn\ry\rn\ry\rn\ry\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
-                    kThriller + kAskSeeNext + kAskTitle,
-                kThreeRows},
         Session{
             "BlankTitleIsNotReachedBySteppingOn",
             &kWithBlank,
             "!\rn\ry\rn\ry\r",
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kAskTitle,
-            {kSeedRow, kAbbaRow, kBadRow, kBlankRow}}),
-    [](const auto& i) { return std::string(i.param.name); });
+            {kSeedRow, kAbbaRow, kBadRow, kBlankRow}},
+    })),
+    [](const auto& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DeleteSession,
-    testing::Values(
-        Session{"EnterAloneFirstAtDeleteIsNeither", &kThree, "BAD\r\r\r",
-                kAskTitle + kBad + kAskTitle, kThreeRows},
-        Session{"EnterAloneFirstAtSeeNextIsNeither", &kThree, "BAD\rn\r\r",
-                kAskTitle + kBad + kAskSeeNext + kAskTitle, kThreeRows},
-        Session{"EnterAloneAtDeleteAfterNIsN", &kThree, "ABBA\rn\ry\r\rn\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext,
-                kThreeRows},
+    testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
         Session{
             "EnterAloneAtSeeNextAfterYIsY",
             &kThree,
             "ABBA\rn\ry\rn\r\ry\r",
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kThriller,
             {kSeedRow, kAbbaRow, kBadRow}},
-        // The Y left in the see-next answer is not acted on.
-        Session{"OtherDeleteAnswerAsksNoSeeNext", &kThree, "ABBA\rn\ry\rX\r",
-                kAskTitle + kAbba + kAskSeeNext + kBad + kAskTitle, kThreeRows},
-        Session{"OtherSeeNextAnswerIsUndecided", &kThree,
-                "BAD\rn\rX\rCAT\rn\rn\r",
-                kAskTitle + kBad + kAskSeeNext + kAskTitle + kThriller +
-                    kAskSeeNext,
-                kThreeRows}),
-    [](const auto& i) { return std::string(i.param.name); });
+    })),
+    [](const auto& i) { return i.param.name; });
 
 TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
   TempDir dir;

@@ -8,7 +8,7 @@
 #include "catalogue_rows.h"
 
 struct DialogueSession {
-  const char* name;
+  std::string name;  // the test's name: letters and digits
   const std::vector<PlacedItem>* catalogue;
   std::string input;
   std::string out;                // exact standard output

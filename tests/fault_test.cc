@@ -28,15 +28,9 @@
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
 #include "program_process.h"
+#include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
-
-#if defined(CATALOGUE_HAVE_PTY_HARNESS) && __has_include("pty_harness.h")
-#include "pty_harness.h"
-#define FAULT_TEST_PTY 1
-#else
-#define FAULT_TEST_PTY 0
-#endif
 
 namespace {
 
@@ -197,7 +191,6 @@ class PipeDriver : public Driver {
   std::size_t read_ = 0;
 };
 
-#if FAULT_TEST_PTY
 class PtyDriver : public Driver {
  public:
   bool Start(const std::string& dir,
@@ -246,7 +239,6 @@ class PtyDriver : public Driver {
  private:
   PtyProcess pty_;
 };
-#endif
 
 // ------------------------------------------------------------ the faults
 
@@ -277,12 +269,7 @@ class FaultRun : public testing::TestWithParam<std::tuple<FaultCase, At>> {
   void SetUp() override {
     const FaultCase& c = std::get<0>(GetParam());
     if (std::get<1>(GetParam()) == At::kTerminal) {
-#if !FAULT_TEST_PTY
-      GTEST_SKIP() << "tests/pty_harness.h is not there: the terminal part "
-                      "of the fault tests cannot run";
-#else
       driver_ = std::make_unique<PtyDriver>();
-#endif
     } else {
       driver_ = std::make_unique<PipeDriver>();
     }

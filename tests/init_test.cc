@@ -4,12 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "catalogue_rows.h"
 #include "file_holder.h"
+#include "file_report.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -21,23 +21,6 @@ void ExpectSilentSuccess(const RunResult& r) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("", r.out);
   EXPECT_EQ("", r.err);
-}
-
-// The two report lines; the second names the call site by its pattern.
-void ExpectReport(const RunResult& r, const char* status,
-                  const char* program) {
-  EXPECT_EQ(99, r.exit_code);
-  EXPECT_EQ("", r.out);
-  std::string first = std::string("KFE0002: File status ") + status +
-                      " on C:TUNEZ.DAT\r\n";
-  ASSERT_GE(r.err.size(), first.size()) << Escaped(r.err);
-  EXPECT_EQ(first, r.err.substr(0, first.size()));
-  std::string padded = std::string(program) + "        ";
-  std::regex second("KFE0001: Error detected at offset [0-9A-F]{4} in "
-                    "segment 01 of program " +
-                    padded.substr(0, 8) + "\r\n");
-  EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
-      << Escaped(r.err);
 }
 
 TEST(Tinit, CreatesTheSeedItemInAFreshDirectory) {

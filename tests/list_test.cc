@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "catalogue_rows.h"
 #include "file_holder.h"
+#include "file_report.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -215,23 +215,6 @@ TEST(ListPause, AnythingTypedGoesOn) {
     ExpectListing(dir, "TLIST", input, expected);
     ExpectListing(dir, "TLIST2", input, expected);
   }
-}
-
-void ExpectReport(const RunResult& r, const char* status,
-                  const char* program) {
-  EXPECT_EQ(99, r.exit_code);
-  EXPECT_EQ("", Escaped(r.out));
-  std::string first =
-      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
-  ASSERT_GE(r.err.size(), first.size()) << Escaped(r.err);
-  EXPECT_EQ(Escaped(first), Escaped(r.err.substr(0, first.size())));
-  std::string padded = std::string(program) + "        ";
-  std::regex second(
-      "KFE0001: Error detected at offset [0-9A-F]{4} in segment 01 of "
-      "program " +
-      padded.substr(0, 8) + "\r\n");
-  EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
-      << Escaped(r.err);
 }
 
 const char* const kListings[] = {"TLIST", "TLIST2"};

@@ -12,18 +12,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
+#include "escaped.h"
+#include "monotonic_clock.h"
+
 namespace {
 
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+using harness::NowMs;
 
 // Keeps the harness's descriptors clear of 0-2 (a test run without
 // standard input would otherwise get the master as fd 0) and out of the
@@ -63,11 +62,7 @@ struct Launch {
 
 // In the child: default signal actions and mask, the descriptors, exec.
 [[noreturn]] void Exec(const Launch& launch) {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig == SIGKILL || sig == SIGSTOP) continue;
-    signal(sig, SIG_DFL);
-  }
-  for (int sig : launch.options->ignored) signal(sig, SIG_IGN);
+  harness::ResetSignals(launch.options->ignored);
   // A run ended by SIGQUIT, SIGSYS and the like dumps no core in the test's
   // directory.
   rlimit no_core = {0, 0};
@@ -560,27 +555,7 @@ void PtyProcess::KillAll() {
   reaped_ = true;
 }
 
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
+std::string Visible(const std::string& bytes) { return harness::Escaped(bytes); }
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&

@@ -150,5 +150,5 @@ class PtyProcess {
 };
 
 // Bytes with control and non-ASCII bytes made visible (\r \n \a \b \xHH),
-// for readable comparisons.
+// for readable comparisons: the harness's Escaped().
 std::string Visible(const std::string& bytes);

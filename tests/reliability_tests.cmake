@@ -13,11 +13,7 @@ catalogue_test(crash_test crash_test.cc)
 target_link_libraries(crash_test PRIVATE reliability_support)
 
 catalogue_test(fault_test fault_test.cc)
-target_link_libraries(fault_test PRIVATE reliability_support)
-if(TARGET pty_harness)
-  target_link_libraries(fault_test PRIVATE pty_harness)
-  target_compile_definitions(fault_test PRIVATE CATALOGUE_HAVE_PTY_HARNESS=1)
-endif()
+target_link_libraries(fault_test PRIVATE reliability_support pty_harness)
 
 catalogue_test(broken_file_test broken_file_test.cc)
 target_link_libraries(broken_file_test PRIVATE reliability_support)

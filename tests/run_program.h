@@ -4,12 +4,11 @@
 
 #include <string>
 
-struct RunResult {
-  int exit_code = -1;    // when it exited
-  int term_signal = 0;   // when a signal ended it
-  bool timed_out = false;
-  std::string out, err;
-};
+#include "escaped.h"
+#include "process_result.h"
+
+// How the run ended (exit code or signal, timed out) and both outputs.
+using RunResult = harness::ProcessResult;
 
 // Full path of a built program.
 std::string ProgramPath(const char* program);
@@ -19,4 +18,4 @@ RunResult RunProgram(const std::string& dir, const char* program,
 
 // Bytes with CR, LF, BEL and other control bytes made visible, for readable
 // test failures.
-std::string Escaped(const std::string& bytes);
+using harness::Escaped;
