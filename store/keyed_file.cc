@@ -9,9 +9,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
+#include <new>
 
 #include "catalogue_schema.h"
+#include "fresh_catalogue.h"
+#include "open_checks.h"
+#include "side_files.h"
 #include "run_end.h"
 #include "sqlite_stmt.h"
 #include "sqlite_status.h"
@@ -84,27 +89,6 @@ void Unregister(KeyedFile* file) {
     if (slot == file) slot = nullptr;
 }
 
-// Read-only as the user means it: no write permission for us, or no write
-// bit at all (which even the superuser is held to here).
-bool ReadOnly(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return true;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-         access(path, W_OK) != 0;
-}
-
-bool DirectoryReadOnly(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return ReadOnly(".");
-  if (slash == path) return ReadOnly("/");
-  char dir[4096];
-  std::size_t n = static_cast<std::size_t>(slash - path);
-  if (n >= sizeof dir) return true;
-  std::memcpy(dir, path, n);
-  dir[n] = '\0';
-  return ReadOnly(dir);
-}
-
 // The name of the engine's journal or log beside the file: `path` and
 // `suffix`. False when it does not fit.
 using SidePath = char[4096];
@@ -173,12 +157,24 @@ struct KeyedFile::Impl {
   int changes = 0;
   bool logging = false;
 
+  // When the open began: every wait for a lock during the open counts
+  // against the one second from here. Later waits get a second each.
+  long long open_deadline_ms = 0;
+  bool opening = true;
+  long long wait_deadline_ms = 0;
+
   ~Impl() {
     for (SqliteStmt& s : statements) s.Finalize();
-    // Back to a single file at rest: the log is checkpointed and removed.
+    sqlite3_close_v2(db);
+  }
+
+  // The close of a handle that was open. An updater leaves a single file at
+  // rest: the log is checkpointed and removed. A reader writes nothing.
+  void Finish() {
+    for (SqliteStmt& s : statements) s.Finalize();
+    if (mode == Mode::kInput) return;
     if (logging) sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
     RetireEmptiedJournal();
-    sqlite3_close_v2(db);
   }
 
   // A run killed while its rollback journal was emptied but not yet
@@ -369,8 +365,29 @@ struct KeyedFile::Impl {
     return rc == SQLITE_ROW ? kSuccess : Engine(rc, check->step_errno());
   }
 
-  // Runs an insert or update of the whole item: one durable transaction.
+  // A change that finds no room while it goes through the log has the log
+  // folded into the file and cut back, and is tried once more: a nearly
+  // full disk takes changes until the file itself cannot grow.
+  template <typename Change>
+  FileStatus WithRoom(Change change) {
+    FileStatus status = change();
+    if (!status.Is("24") || !logging) return status;
+    Park();
+    if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE,
+                                  nullptr, nullptr) != SQLITE_OK)
+      return status;
+    return change();
+  }
+
   FileStatus Store(int id, const Listem& area, FileStatus missing) {
+    return WithRoom([&] { return StoreOnce(id, area, missing); });
+  }
+  FileStatus Remove(const Listem& area) {
+    return WithRoom([&] { return RemoveOnce(area); });
+  }
+
+  // Runs an insert or update of the whole item: one durable transaction.
+  FileStatus StoreOnce(int id, const Listem& area, FileStatus missing) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     bool duplicate = false;
@@ -390,7 +407,7 @@ struct KeyedFile::Impl {
     return duplicate ? kDuplicateAlternate : kSuccess;
   }
 
-  FileStatus Remove(const Listem& area) {
+  FileStatus RemoveOnce(const Listem& area) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     SqliteStmt* stmt = Ready(kRemove, &status);
@@ -405,24 +422,6 @@ struct KeyedFile::Impl {
 
 namespace {
 
-// An updater that was killed leaves the file in write-ahead mode, with its
-// log. Putting it back in rollback mode (while locks are still taken and
-// let go per statement) folds the log in, so that readers can share the
-// file again. A file that cannot be written is read as it is.
-int LeaveLeftoverLog(sqlite3* db) {
-  SqliteStmt mode;
-  int rc = mode.Ready(db, "PRAGMA journal_mode");
-  if (rc != SQLITE_OK) return rc;
-  if ((rc = mode.Step()) != SQLITE_ROW) return rc;
-  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
-  bool logging = name != nullptr &&
-                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
-  mode.Finalize();
-  if (!logging || sqlite3_db_readonly(db, "main") == 1) return SQLITE_OK;
-  return sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
-}
-
-
 // Each program runs on one thread: the engine needs no mutexes, and no
 // memory statistics.
 void StartEngine() {
@@ -434,41 +433,94 @@ void StartEngine() {
   sqlite3_initialize();
 }
 
-// Opens the engine on an existing or (with `create`) new file and sets it
-// up: exclusive locking mode keeps every lock from the first use to close.
-// A small page cache keeps every program's memory flat: the listings read
-// pages once, in order, and a change touches only a few.
-FileStatus Connect(const char* path, bool create, sqlite3** db) {
-  StartEngine();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-              SQLITE_OPEN_EXRESCODE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path, db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    int err = *db ? sqlite3_system_errno(*db) : 0;
-    sqlite3_close_v2(*db);
-    *db = nullptr;
-    if (err == ENOENT) return kMissing;
-    if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
-    return StatusFromSqlite(rc, err, Phase::kOpen);
-  }
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_busy_timeout(*db, 1000);
-  rc = sqlite3_exec(*db,
-                    "PRAGMA synchronous = FULL;"
-                    "PRAGMA cache_size = -256;"
-                    "PRAGMA cell_size_check = ON",
-                    nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && !create) rc = LeaveLeftoverLog(*db);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(*db, "PRAGMA locking_mode = EXCLUSIVE", nullptr,
-                      nullptr, nullptr);
-  return StatusFromSqlite(rc, sqlite3_system_errno(*db), Phase::kOpen);
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Waits for a lock that another program holds: within the one second of
+// the open (however many locks the open needs), or a second for a lock
+// met later. Short sleeps of varying length, so that programs that started
+// together do not keep meeting each other.
+int WaitForLock(void* context, int attempt) {
+  auto* impl = static_cast<KeyedFile::Impl*>(context);
+  long long now = NowMs();
+  if (!impl->opening && attempt == 0) impl->wait_deadline_ms = now + 1000;
+  long long deadline =
+      impl->opening ? impl->open_deadline_ms : impl->wait_deadline_ms;
+  if (now >= deadline) return 0;
+  static unsigned spread = static_cast<unsigned>(getpid());
+  spread = spread * 1103515245u + 12345u;
+  long long sleep_ms = 1 + (spread >> 16) % 8;
+  if (sleep_ms > deadline - now) sleep_ms = deadline - now;
+  usleep(static_cast<useconds_t>(sleep_ms * 1000));
+  return 1;
 }
 
 FileStatus Exec(sqlite3* db, const char* sql) {
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+}
+
+// Opens the engine on the existing file and sets it up: exclusive locking
+// mode keeps every lock from the first use to the close. A small page
+// cache keeps every program's memory flat: the listings read pages once,
+// in order, and a change touches only a few. The log is folded into the
+// file every 56 pages and then cut back, so it stays under 256 KiB.
+FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
+  StartEngine();
+  GuardEngineOpens(place.st);
+  if (!SideFilesTrusted(place.real, place.st)) return kNotCatalogue;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+              SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(place.real, &impl->db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
+    sqlite3_close_v2(impl->db);
+    impl->db = nullptr;
+    if (err == ENOENT) return kMissing;
+    if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
+    return StatusFromSqlite(rc, err, Phase::kOpen);
+  }
+  sqlite3* db = impl->db;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_handler(db, WaitForLock, impl);
+  return Exec(db,
+              "PRAGMA synchronous = FULL;"
+              "PRAGMA cache_size = -256;"
+              "PRAGMA cell_size_check = ON;"
+              "PRAGMA wal_autocheckpoint = 56;"
+              "PRAGMA journal_size_limit = 262144;"
+              "PRAGMA locking_mode = EXCLUSIVE");
+}
+
+// The first look at the file lets the engine recover a run that was
+// killed: a hot journal is rolled back, and a log is folded into the file
+// and removed (the file is put back in rollback mode), which takes the
+// file alone for a moment. A file that cannot be written is read as it is.
+FileStatus Recover(sqlite3* db) {
+  SqliteStmt mode;
+  int rc = mode.Ready(db, "PRAGMA journal_mode");
+  if (rc == SQLITE_OK) rc = mode.Step();
+  if (rc != SQLITE_ROW)
+    return StatusFromSqlite(rc, mode.step_errno(), Phase::kOpen);
+  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
+  bool logging = name != nullptr &&
+                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
+  mode.Finalize();
+  if (!logging || sqlite3_db_readonly(db, "main") == 1) return kSuccess;
+  return Exec(db, kRollbackMode);
+}
+
+// A reader lets go of whatever lock the recovery left it (the file alone)
+// and takes the shared lock that it keeps to the close.
+FileStatus ShareWithReaders(sqlite3* db) {
+  FileStatus status = Exec(db, "PRAGMA locking_mode = NORMAL");
+  if (status.Ok()) status = Exec(db, "PRAGMA schema_version");
+  if (status.Ok()) status = Exec(db, "PRAGMA locking_mode = EXCLUSIVE");
+  return status;
 }
 
 // Checks that the open file is a catalogue: "00", "39", or the engine's
@@ -486,28 +538,36 @@ FileStatus Check(sqlite3* db) {
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
 }
 
-// An existing file that an open for output finds: a catalogue is emptied in
-// place, in one transaction.
-FileStatus EmptyCatalogue(sqlite3* db) {
+// Checks, in one transaction that takes the file alone and keeps it so,
+// that it is a catalogue; an open for output also empties it.
+FileStatus CheckAlone(sqlite3* db, bool empty) {
   FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
   status = Check(db);
-  if (status.Ok()) status = Exec(db, "DELETE FROM listem");
+  if (status.Ok() && empty) status = Exec(db, "DELETE FROM listem");
   if (status.Ok()) return Exec(db, "COMMIT");
   Exec(db, "ROLLBACK");
   return status;
 }
 
-FileStatus CreateNew(sqlite3* db) {
-  FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
-  if (!status.Ok()) return status;
-  int rc = CreateCatalogue(db);
-  if (rc != SQLITE_OK) {
-    Exec(db, "ROLLBACK");
-    return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+// An open for output finds no file, or one that is not a catalogue. Only a
+// regular file with no other link, read in full, is replaced; a link's
+// target or a file with other links is never touched ("37"). *again when
+// the place changed meanwhile (another program was there first).
+FileStatus MakeCatalogue(const char* path, const FilePlace& place,
+                         bool* again) {
+  *again = false;
+  FileStatus status = kSuccess;
+  if (place.exists) {
+    if (!place.replaceable) return kReadOnly;
+    status = ReadInFull(path, place.st, again);
+    if (status.Ok() && !*again) status = RemoveReplaced(path, place.st, again);
+    if (!status.Ok() || *again) return status;
   }
-  return Exec(db, "COMMIT");
+  return PlaceFreshCatalogue(path, again);
 }
+
+constexpr int kOpenAttempts = 4;
 
 }  // namespace
 
@@ -517,6 +577,7 @@ KeyedFile::KeyedFile(OnFailure on_failure, const char* path)
 KeyedFile::~KeyedFile() {
   if (impl_ != nullptr) {
     Unregister(this);
+    impl_->Finish();
     delete impl_;
   }
 }
@@ -528,74 +589,76 @@ FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
   return status;
 }
 
-FileStatus KeyedFile::Open(Mode mode, CallSite site) {
-  if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
-  if (!Register(this)) return Gate(kIoFailure, site);  // too many
-  Impl* impl = new Impl;
-  impl->path = path_;
-  impl->mode = mode;
+// One attempt at the open: look at the place, start the engine on it, let
+// it recover a killed run, take the lock the mode needs and check the file.
+// An open for output that finds no catalogue makes one and sets *again.
+FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
+  *again = false;
+  Access access = mode == Mode::kInput         ? Access::kRead
+                  : mode == Mode::kInputOutput ? Access::kUpdate
+                                               : Access::kCreate;
+  FilePlace place;
+  FileStatus status = LookAt(path_, access, &place);
+  if (status.Ok() && !place.exists) return MakeCatalogue(path_, place, again);
+  if (status.Ok()) status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
-  impl->journal_found =
-      SideFile(path_, "-journal", journal) && stat(journal, &journal_st) == 0;
-  FileStatus status = kSuccess;
-  bool writes = mode != Mode::kInput;
-
-  struct stat st;
-  bool exists = stat(path_, &st) == 0;
-  if (!exists && errno != ENOENT) {
-    status = errno == EACCES ? kReadOnly : kIoFailure;
-  } else if (!exists && mode != Mode::kOutput) {
-    status = kMissing;  // never created by an open for input or input-output
-  } else if (exists && !S_ISREG(st.st_mode)) {
-    status = writes && mode == Mode::kOutput ? kReadOnly : kNotCatalogue;
-  } else if (exists && access(path_, R_OK) != 0) {
-    status = kReadOnly;
-  } else if (writes && ((exists && ReadOnly(path_)) || DirectoryReadOnly(path_))) {
-    status = kReadOnly;  // refused now, not at the first write
-  }
-
-  if (status.Ok()) status = Connect(path_, !exists, &impl->db);
-  if (status.Ok() && writes && sqlite3_db_readonly(impl->db, "main") == 1)
+  impl->journal_found = SideFile(place.real, "-journal", journal) &&
+                        stat(journal, &journal_st) == 0;
+  if (status.Ok()) status = Recover(impl->db);
+  if (status.Ok() && mode != Mode::kInput &&
+      sqlite3_db_readonly(impl->db, "main") == 1)
     status = kReadOnly;
   // Updaters search by title: a larger cache keeps the index's upper pages.
   if (status.Ok() && mode == Mode::kInputOutput)
     status = Exec(impl->db, "PRAGMA cache_size = -1024");
-
   if (status.Ok() && mode == Mode::kInput) {
-    status = Check(impl->db);  // takes the shared lock, kept to the close
-  } else if (status.Ok() && mode == Mode::kInputOutput) {
-    status = Exec(impl->db, "BEGIN EXCLUSIVE");
-    if (status.Ok()) {
-      status = Check(impl->db);
-      Exec(impl->db, status.Ok() ? "COMMIT" : "ROLLBACK");
-    }
-  } else if (mode == Mode::kOutput && (status.Ok() || status.Is("39"))) {
-    if (status.Ok()) status = exists ? EmptyCatalogue(impl->db) : CreateNew(impl->db);
-    if (status.Is("39")) {
-      // Not a catalogue at all: replaced by a new one. The engine lets go
-      // of the file before it is cut to nothing and opened afresh.
-      sqlite3_close_v2(impl->db);
-      impl->db = nullptr;
-      int fd = open(path_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-      status = fd < 0 ? kReadOnly : kSuccess;
-      if (fd >= 0) close(fd);
-      if (status.Ok()) status = Connect(path_, false, &impl->db);
-      if (status.Ok()) status = CreateNew(impl->db);
-    }
+    status = ShareWithReaders(impl->db);
+    if (status.Ok()) status = Check(impl->db);  // the shared lock, kept
+  } else if (status.Ok()) {
+    status = CheckAlone(impl->db, mode == Mode::kOutput);
   }
+  if (status.Is("39") && mode == Mode::kOutput && !UntrustedSideFileMet()) {
+    // Not a catalogue at all. The engine lets go of the file first.
+    sqlite3_close_v2(impl->db);
+    impl->db = nullptr;
+    return MakeCatalogue(path_, place, again);
+  }
+  return status;
+}
 
-  if (!status.Ok()) {
+FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
+  if (!Register(this)) return Gate(kIoFailure, site);  // too many
+  long long deadline = NowMs() + 1000;
+  FileStatus status = kLockConflict;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    Impl* impl = new (std::nothrow) Impl;
+    if (impl == nullptr) {
+      status = kIoFailure;  // out of memory
+      break;
+    }
+    impl->path = path_;
+    impl->mode = mode;
+    impl->open_deadline_ms = deadline;
+    bool again = false;
+    status = OpenOnce(mode, impl, &again);
+    if (status.Ok() && !again && impl->db != nullptr) {
+      impl->opening = false;
+      impl_ = impl;
+      return Gate(kSuccess, site);
+    }
     delete impl;
-    Unregister(this);
-    return Gate(status, site);
+    if (!status.Ok()) break;
+    status = kLockConflict;  // the place kept changing under this open
   }
-  impl_ = impl;
-  return Gate(kSuccess, site);
+  Unregister(this);
+  return Gate(status, site);
 }
 
 FileStatus KeyedFile::Close(CallSite site) {
   if (impl_ == nullptr) return Gate(kNotOpen, site);
+  impl_->Finish();
   delete impl_;
   impl_ = nullptr;
   Unregister(this);
@@ -644,6 +707,7 @@ void CloseAllFiles() {
     if (slot == nullptr) continue;
     KeyedFile* file = slot;
     slot = nullptr;
+    file->impl_->Finish();
     delete file->impl_;
     file->impl_ = nullptr;
   }

@@ -57,10 +57,11 @@ class KeyedFile {
   FileStatus status() const { return status_; }
   bool is_open() const { return impl_ != nullptr; }
 
- private:
   struct Impl;  // the engine connection, its statements, the read position
 
+ private:
   FileStatus Gate(FileStatus status, CallSite site);
+  FileStatus OpenOnce(Mode mode, Impl* impl, bool* again);
 
   OnFailure on_failure_;
   const char* path_;

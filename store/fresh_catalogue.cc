@@ -1,0 +1,185 @@
+#include "fresh_catalogue.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue_schema.h"
+
+namespace catalogue {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileStatus FromErrno(int err) {
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kNoRoom;
+  if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
+  return kIoFailure;
+}
+
+// The bytes of an empty catalogue, made by the engine in memory. Null when
+// it could not be made (out of memory); free with sqlite3_free.
+unsigned char* EmptyCatalogueImage(sqlite3_int64* size) {
+  sqlite3* db = nullptr;
+  unsigned char* image = nullptr;
+  if (sqlite3_open_v2(":memory:", &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      CreateCatalogue(db) == SQLITE_OK &&
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+    image = sqlite3_serialize(db, "main", size, 0);
+  sqlite3_close_v2(db);
+  return image;
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, sqlite3_int64 size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, static_cast<std::size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    size -= n;
+  }
+  return true;
+}
+
+void DirectoryOf(const char* path, char (&dir)[4096]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::snprintf(dir, sizeof dir, ".");
+  } else if (slash == path) {
+    std::snprintf(dir, sizeof dir, "/");
+  } else {
+    std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path),
+                  path);
+  }
+}
+
+// Gives the unnamed file `fd` the name `path`; fails with EEXIST when the
+// name is taken.
+bool LinkUnnamed(int fd, const char* path) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != ENOENT) return false;
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0;
+}
+
+// A file system without unnamed files: the image is written under a
+// temporary name of its own and linked in from there.
+bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
+                              sqlite3_int64 size) {
+  char temporary[4096];
+  int n = std::snprintf(temporary, sizeof temporary, "%s.new-%ld", path,
+                        static_cast<long>(getpid()));
+  if (n <= 0 || n >= static_cast<int>(sizeof temporary)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                               O_CLOEXEC | O_NOCTTY,
+                0644);
+  if (fd < 0) return false;
+  bool linked = WriteAll(fd, image, size) && fsync(fd) == 0 &&
+                link(temporary, path) == 0;
+  int err = errno;
+  close(fd);
+  unlink(temporary);
+  errno = err;
+  return linked;
+}
+
+}  // namespace
+
+FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
+  *taken = false;
+  sqlite3_int64 size = 0;
+  unsigned char* image = EmptyCatalogueImage(&size);
+  if (image == nullptr) return kIoFailure;
+  char dir[4096];
+  DirectoryOf(path, dir);
+
+  bool linked = false;
+  int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    linked = WriteAll(fd, image, size) && fsync(fd) == 0 && LinkUnnamed(fd, path);
+    int err = errno;
+    close(fd);
+    errno = err;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    linked = LinkThroughTemporaryName(path, image, size);
+  }
+  int err = errno;
+  sqlite3_free(image);
+  if (!linked) {
+    if (err == EEXIST) {
+      *taken = true;
+      return kSuccess;
+    }
+    return FromErrno(err);
+  }
+  // The new name is as durable as the items that will go into the file.
+  int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return kSuccess;
+}
+
+FileStatus ReadInFull(const char* path, const struct stat& seen,
+                      bool* changed) {
+  *changed = false;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                          O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) {
+      *changed = true;
+      return kSuccess;
+    }
+    return FromErrno(errno).Is("37") ? kReadOnly : kIoFailure;
+  }
+  struct stat now;
+  FileStatus status = kSuccess;
+  if (fstat(fd, &now) != 0) {
+    status = kIoFailure;
+  } else if (!SameFile(now, seen)) {
+    *changed = true;
+  } else {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) status = kIoFailure;
+      if (n <= 0) break;
+    }
+  }
+  close(fd);
+  return status;
+}
+
+FileStatus RemoveReplaced(const char* path, const struct stat& seen,
+                          bool* changed) {
+  struct stat now;
+  *changed = lstat(path, &now) != 0 || !SameFile(now, seen);
+  if (*changed) return kSuccess;
+  if (unlink(path) == 0) return kSuccess;
+  if (errno == ENOENT) {
+    *changed = true;
+    return kSuccess;
+  }
+  return FromErrno(errno).Is("30") ? kIoFailure : kReadOnly;
+}
+
+}  // namespace catalogue
