@@ -471,7 +471,6 @@ FileStatus Exec(sqlite3* db, const char* sql) {
 FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
   StartEngine();
   GuardEngineOpens(place.st);
-  if (!SideFilesTrusted(place.real, place.st)) return kNotCatalogue;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
   int rc = sqlite3_open_v2(place.real, &impl->db, flags, nullptr);
@@ -600,6 +599,9 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
   FilePlace place;
   FileStatus status = LookAt(path_, access, &place);
   if (status.Ok() && !place.exists) return MakeCatalogue(path_, place, again);
+  // Checked again as the engine opens each one.
+  if (status.Ok() && !SideFilesTrusted(place.real, place.st))
+    return kNotCatalogue;
   if (status.Ok()) status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;

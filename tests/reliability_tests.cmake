@@ -4,6 +4,7 @@
 add_library(reliability_support STATIC
   reliability/program_process.h reliability/program_process.cc
   reliability/catalogue_state.h reliability/catalogue_state.cc
+  reliability/updater_at_work.h reliability/updater_at_work.cc
 )
 target_include_directories(reliability_support PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/reliability)
@@ -28,3 +29,9 @@ add_test(NAME check_sql_literals
 add_test(NAME check_sql_literals_self_test
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh --self-test
           ${PROJECT_SOURCE_DIR})
+
+catalogue_test(start_together_test start_together_test.cc)
+target_link_libraries(start_together_test PRIVATE reliability_support)
+
+catalogue_test(hostile_place_test hostile_place_test.cc)
+target_link_libraries(hostile_place_test PRIVATE reliability_support)
