@@ -35,3 +35,5 @@ target_link_libraries(start_together_test PRIVATE reliability_support)
 
 catalogue_test(hostile_place_test hostile_place_test.cc)
 target_link_libraries(hostile_place_test PRIVATE reliability_support)
+
+catalogue_test(readers_write_nothing_test readers_write_nothing_test.cc)
