@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,8 @@ constexpr const char* kSql[kStatementCount] = {
 
 constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
 constexpr int kRollbackChanges = 3;
+// The most the log grows to (56 pages and one change), and some to spare.
+constexpr unsigned long long kRoomForLog = 320 * 1024;
 constexpr int kMaxOpenFiles = 8;
 KeyedFile* g_open_files[kMaxOpenFiles];
 
@@ -157,8 +160,8 @@ struct KeyedFile::Impl {
   int changes = 0;
   bool logging = false;
 
-  // When the open began: every wait for a lock during the open counts
-  // against the one second from here. Later waits get a second each.
+  // The end of the one second the open may wait, and of the current wait
+  // for a lock.
   long long open_deadline_ms = 0;
   bool opening = true;
   long long wait_deadline_ms = 0;
@@ -203,7 +206,11 @@ struct KeyedFile::Impl {
   // the process and no side file but the log is made.
   FileStatus BeforeChange() {
     Park();
-    if (logging || ++changes <= kRollbackChanges) return kSuccess;
+    if (logging) {
+      FoldLogWhenRoomIsShort();
+      return kSuccess;
+    }
+    if (++changes <= kRollbackChanges) return kSuccess;
     errno = 0;
     int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr,
                           nullptr);
@@ -365,9 +372,22 @@ struct KeyedFile::Impl {
     return rc == SQLITE_ROW ? kSuccess : Engine(rc, check->step_errno());
   }
 
+  // On a disk with less room than the log may take, the log is folded into
+  // the file and cut back before each change: the file can still grow into
+  // the room the log held, so a nearly full disk takes changes until it is
+  // really full. Best effort: a change that still finds no room says so.
+  void FoldLogWhenRoomIsShort() {
+    struct statvfs disk;
+    if (statvfs(path, &disk) != 0 ||
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >=
+            kRoomForLog)
+      return;
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                              nullptr);
+  }
+
   // A change that finds no room while it goes through the log has the log
-  // folded into the file and cut back, and is tried once more: a nearly
-  // full disk takes changes until the file itself cannot grow.
+  // folded into the file and cut back, and is tried once more.
   template <typename Change>
   FileStatus WithRoom(Change change) {
     FileStatus status = change();
@@ -439,22 +459,29 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-// Waits for a lock that another program holds: within the one second of
-// the open (however many locks the open needs), or a second for a lock
-// met later. Short sleeps of varying length, so that programs that started
-// together do not keep meeting each other.
+// A short pause of varying length, so that programs that started together
+// do not keep meeting each other.
+void PauseBriefly() {
+  static unsigned spread = static_cast<unsigned>(getpid());
+  spread = spread * 1103515245u + 12345u;
+  usleep(1000 + (spread >> 16) % 7000);
+}
+
+// Waits for a lock that another program holds. During the open only
+// briefly: an engine that holds on to a shared lock while it waits for
+// more could wait for ever on another that does the same, so the open lets
+// go of the file and tries again (KeyedFile::Open). A lock met later is
+// waited for a second.
 int WaitForLock(void* context, int attempt) {
   auto* impl = static_cast<KeyedFile::Impl*>(context);
   long long now = NowMs();
-  if (!impl->opening && attempt == 0) impl->wait_deadline_ms = now + 1000;
-  long long deadline =
-      impl->opening ? impl->open_deadline_ms : impl->wait_deadline_ms;
+  if (attempt == 0)
+    impl->wait_deadline_ms = now + (impl->opening ? 20 : 1000);
+  long long deadline = impl->wait_deadline_ms;
+  if (impl->opening && impl->open_deadline_ms < deadline)
+    deadline = impl->open_deadline_ms;
   if (now >= deadline) return 0;
-  static unsigned spread = static_cast<unsigned>(getpid());
-  spread = spread * 1103515245u + 12345u;
-  long long sleep_ms = 1 + (spread >> 16) % 8;
-  if (sleep_ms > deadline - now) sleep_ms = deadline - now;
-  usleep(static_cast<useconds_t>(sleep_ms * 1000));
+  PauseBriefly();
   return 1;
 }
 
@@ -632,9 +659,11 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
 FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
   if (!Register(this)) return Gate(kIoFailure, site);  // too many
+  // Within one second in all, however often the file was busy or the
+  // place changed under this open.
   long long deadline = NowMs() + 1000;
   FileStatus status = kLockConflict;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+  for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
     Impl* impl = new (std::nothrow) Impl;
     if (impl == nullptr) {
       status = kIoFailure;  // out of memory
@@ -650,9 +679,14 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
       impl_ = impl;
       return Gate(kSuccess, site);
     }
-    delete impl;
+    delete impl;  // lets go of every lock
+    if (status.Is("61")) {
+      PauseBriefly();
+      continue;
+    }
     if (!status.Ok()) break;
     status = kLockConflict;  // the place kept changing under this open
+    ++attempt;
   }
   Unregister(this);
   return Gate(status, site);

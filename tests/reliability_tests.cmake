@@ -37,3 +37,6 @@ catalogue_test(hostile_place_test hostile_place_test.cc)
 target_link_libraries(hostile_place_test PRIVATE reliability_support)
 
 catalogue_test(readers_write_nothing_test readers_write_nothing_test.cc)
+
+catalogue_test(nearly_full_disk_test nearly_full_disk_test.cc)
+target_link_libraries(nearly_full_disk_test PRIVATE reliability_support)

@@ -150,6 +150,9 @@ TEST_P(StartTogether, EachDoneOrRefusedAndTheFileSound) {
   std::vector<Program> programs;
   for (int i : GetParam().programs) programs.push_back(kPrograms[i]);
   int refused = 0;
+  bool readers_only = true;
+  for (const Program& p : programs)
+    readers_only = readers_only && p.name[1] == 'L';  // TLIST, TLIST2
   for (int round = 0; round < rounds; ++round) {
     TempDir dir;
     bool two_inits = programs.size() == 2 &&
@@ -161,6 +164,12 @@ TEST_P(StartTogether, EachDoneOrRefusedAndTheFileSound) {
     ASSERT_FALSE(HasFatalFailure());
     std::vector<Outcome> outcomes = RunTogether(dir, programs);
     for (const Outcome& o : outcomes) refused += o.end.exit_code == 99;
+    if (readers_only) {
+      // Readers share with each other at every moment.
+      for (const Outcome& o : outcomes)
+        EXPECT_EQ(0, o.end.exit_code) << o.name << ", round " << round << ": "
+                                      << Escaped(o.err);
+    }
     std::string problems = RoundProblems(dir, outcomes);
     ASSERT_EQ("", problems) << "round " << round << "; files: "
                             << dir.Listing();
