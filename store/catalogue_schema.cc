@@ -157,4 +157,12 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
   return SchemaCheck::kCatalogue;
 }
 
+bool NothingDamaged(sqlite3* db) {
+  SqliteStmt check;
+  if (check.Ready(db, "PRAGMA integrity_check(1)") != SQLITE_OK ||
+      check.Step() != SQLITE_ROW)
+    return false;
+  return SameText(sqlite3_column_text(check.get(), 0), "ok");
+}
+
 }  // namespace catalogue

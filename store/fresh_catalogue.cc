@@ -17,6 +17,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The largest file judged in memory: a catalogue of 100,000 items is far
+// smaller.
+constexpr off_t kLargestJudged = 256LL * 1024 * 1024;
+
 FileStatus FromErrno(int err) {
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kNoRoom;
   if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
@@ -100,6 +104,44 @@ bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
   return linked;
 }
 
+// Reads what is left of `fd` into a buffer of the engine's (free with
+// sqlite3_free). "30" on a read error or when memory runs out.
+FileStatus ReadAll(int fd, unsigned char** bytes, sqlite3_int64* size) {
+  sqlite3_int64 capacity = 0;
+  for (;;) {
+    if (*size == capacity) {
+      capacity = capacity == 0 ? 65536 : capacity * 2;
+      void* grown = sqlite3_realloc64(*bytes, static_cast<sqlite3_uint64>(capacity));
+      if (grown == nullptr) return kIoFailure;
+      *bytes = static_cast<unsigned char*>(grown);
+    }
+    ssize_t n = read(fd, *bytes + *size, static_cast<std::size_t>(capacity - *size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kIoFailure;
+    if (n == 0) return kSuccess;
+    *size += n;
+  }
+}
+
+// Whether `bytes` are a catalogue with nothing damaged, judged by the
+// engine on a copy in memory.
+bool SoundCatalogue(unsigned char* bytes, sqlite3_int64 size) {
+  if (bytes == nullptr || size == 0) return false;
+  sqlite3* db = nullptr;
+  bool sound = false;
+  if (sqlite3_open_v2(":memory:", &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_deserialize(db, "main", bytes, size, size,
+                          SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+    int rc = SQLITE_OK;
+    sound = CheckCatalogue(db, &rc) == SchemaCheck::kCatalogue &&
+            NothingDamaged(db);
+  }
+  sqlite3_close_v2(db);
+  return sound;
+}
+
 }  // namespace
 
 FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
@@ -138,9 +180,10 @@ FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
   return kSuccess;
 }
 
-FileStatus ReadInFull(const char* path, const struct stat& seen,
-                      bool* changed) {
+FileStatus JudgeInFull(const char* path, const struct stat& seen,
+                       bool* changed, bool* catalogue) {
   *changed = false;
+  *catalogue = false;
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
                           O_NOCTTY);
   if (fd < 0) {
@@ -152,20 +195,20 @@ FileStatus ReadInFull(const char* path, const struct stat& seen,
   }
   struct stat now;
   FileStatus status = kSuccess;
+  unsigned char* bytes = nullptr;
+  sqlite3_int64 size = 0;
   if (fstat(fd, &now) != 0) {
     status = kIoFailure;
   } else if (!SameFile(now, seen)) {
     *changed = true;
+  } else if (now.st_size > kLargestJudged) {
+    status = kIoFailure;  // far larger than any catalogue: not decided
   } else {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) status = kIoFailure;
-      if (n <= 0) break;
-    }
+    status = ReadAll(fd, &bytes, &size);
   }
   close(fd);
+  if (status.Ok() && !*changed) *catalogue = SoundCatalogue(bytes, size);
+  sqlite3_free(bytes);
   return status;
 }
 

@@ -17,11 +17,12 @@ namespace catalogue {
 FileStatus PlaceFreshCatalogue(const char* path, bool* taken);
 
 // Reads the regular file at `path` in full, without blocking and without
-// following a link, before it may be replaced. "00" when every byte was
-// read from the file `seen`; *changed (and "00") when another file stands
-// there now; "30" on a read error.
-FileStatus ReadInFull(const char* path, const struct stat& seen,
-                      bool* changed);
+// following a link, and judges the bytes themselves: "00" with *catalogue
+// when they hold a sound catalogue, so only a read error can have made the
+// engine see otherwise. *changed (and "00") when another file stands there
+// now; "30" on a read error, or when the file is too large to judge.
+FileStatus JudgeInFull(const char* path, const struct stat& seen,
+                       bool* changed, bool* catalogue);
 
 // Unlinks `path` when it is still the file `seen`. "00"; *changed when
 // another file stands there now; "37" when this user may not remove it.

@@ -577,20 +577,26 @@ FileStatus CheckAlone(sqlite3* db, bool empty) {
 }
 
 // An open for output finds no file, or one that is not a catalogue. Only a
-// regular file with no other link, read in full, is replaced; a link's
-// target or a file with other links is never touched ("37"). *again when
-// the place changed meanwhile (another program was there first).
+// regular file with no other link is replaced, once its bytes, read in
+// full, are found not to be a sound catalogue; a link's target or a file
+// with other links is never touched ("37"). "00" with *again when the
+// place changed: a new catalogue is there, or another program was first.
 FileStatus MakeCatalogue(const char* path, const FilePlace& place,
                          bool* again) {
-  *again = false;
+  *again = true;
   FileStatus status = kSuccess;
   if (place.exists) {
     if (!place.replaceable) return kReadOnly;
-    status = ReadInFull(path, place.st, again);
-    if (status.Ok() && !*again) status = RemoveReplaced(path, place.st, again);
-    if (!status.Ok() || *again) return status;
+    bool changed = false, catalogue = false;
+    status = JudgeInFull(path, place.st, &changed, &catalogue);
+    if (status.Ok() && !changed && catalogue)
+      return kIoFailure;  // the engine could not read what is a catalogue
+    if (status.Ok() && !changed)
+      status = RemoveReplaced(path, place.st, &changed);
+    if (!status.Ok() || changed) return status;
   }
-  return PlaceFreshCatalogue(path, again);
+  bool taken = false;
+  return PlaceFreshCatalogue(path, &taken);
 }
 
 constexpr int kOpenAttempts = 4;
