@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -601,6 +602,19 @@ FileStatus MakeCatalogue(const char* path, const FilePlace& place,
 
 constexpr int kOpenAttempts = 4;
 
+// A handle's engine state, or null when memory has run out. Not operator
+// new: its nothrow form still throws inside when memory is short, and the
+// run would abort instead of ending with "30".
+KeyedFile::Impl* NewImpl() {
+  void* memory = std::malloc(sizeof(KeyedFile::Impl));
+  return memory == nullptr ? nullptr : new (memory) KeyedFile::Impl;
+}
+
+void DeleteImpl(KeyedFile::Impl* impl) {
+  impl->~Impl();
+  std::free(impl);
+}
+
 }  // namespace
 
 KeyedFile::KeyedFile(OnFailure on_failure, const char* path)
@@ -610,7 +624,7 @@ KeyedFile::~KeyedFile() {
   if (impl_ != nullptr) {
     Unregister(this);
     impl_->Finish();
-    delete impl_;
+    DeleteImpl(impl_);
   }
 }
 
@@ -670,7 +684,7 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   long long deadline = NowMs() + 1000;
   FileStatus status = kLockConflict;
   for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
-    Impl* impl = new (std::nothrow) Impl;
+    Impl* impl = NewImpl();
     if (impl == nullptr) {
       status = kIoFailure;  // out of memory
       break;
@@ -685,7 +699,7 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
       impl_ = impl;
       return Gate(kSuccess, site);
     }
-    delete impl;  // lets go of every lock
+    DeleteImpl(impl);  // lets go of every lock
     if (status.Is("61")) {
       PauseBriefly();
       continue;
@@ -701,7 +715,7 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
 FileStatus KeyedFile::Close(CallSite site) {
   if (impl_ == nullptr) return Gate(kNotOpen, site);
   impl_->Finish();
-  delete impl_;
+  DeleteImpl(impl_);
   impl_ = nullptr;
   Unregister(this);
   return Gate(kSuccess, site);
@@ -750,7 +764,7 @@ void CloseAllFiles() {
     KeyedFile* file = slot;
     slot = nullptr;
     file->impl_->Finish();
-    delete file->impl_;
+    DeleteImpl(file->impl_);
     file->impl_ = nullptr;
   }
 }

@@ -40,3 +40,6 @@ catalogue_test(readers_write_nothing_test readers_write_nothing_test.cc)
 
 catalogue_test(nearly_full_disk_test nearly_full_disk_test.cc)
 target_link_libraries(nearly_full_disk_test PRIVATE reliability_support)
+
+catalogue_test(out_of_memory_test out_of_memory_test.cc)
+target_link_libraries(out_of_memory_test PRIVATE reliability_support)
