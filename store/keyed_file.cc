@@ -65,7 +65,7 @@ constexpr const char* kSql[kStatementCount] = {
 
 constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
 constexpr int kRollbackChanges = 3;
-// The most the log grows to (56 pages and one change), and some to spare.
+// The most the log grows to (48 pages and one change), and some to spare.
 constexpr unsigned long long kRoomForLog = 320 * 1024;
 constexpr int kMaxOpenFiles = 8;
 KeyedFile* g_open_files[kMaxOpenFiles];
@@ -495,7 +495,7 @@ FileStatus Exec(sqlite3* db, const char* sql) {
 // mode keeps every lock from the first use to the close. A small page
 // cache keeps every program's memory flat: the listings read pages once,
 // in order, and a change touches only a few. The log is folded into the
-// file every 56 pages and then cut back, so it stays under 256 KiB.
+// file every 48 pages and then cut back, so it stays under 256 KiB.
 FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
   StartEngine();
   GuardEngineOpens(place.st);
@@ -518,7 +518,7 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
               "PRAGMA synchronous = FULL;"
               "PRAGMA cache_size = -256;"
               "PRAGMA cell_size_check = ON;"
-              "PRAGMA wal_autocheckpoint = 56;"
+              "PRAGMA wal_autocheckpoint = 48;"
               "PRAGMA journal_size_limit = 262144;"
               "PRAGMA locking_mode = EXCLUSIVE");
 }

@@ -73,9 +73,11 @@ int GuardedOpen(const char* path, int flags, int mode) {
     allowed = Trusted(st, g_catalogue);
     if (!allowed) g_untrusted_met = true;
   } else if (allowed) {
-    // The catalogue itself, or its directory opened to sync it.
+    // The catalogue itself; read only, its directory (to sync it) and the
+    // system's source of randomness.
     allowed = S_ISREG(st.st_mode) ||
-              (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY);
+              ((S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode)) &&
+               (flags & O_ACCMODE) == O_RDONLY);
   }
   if (!allowed) {
     close(fd);
