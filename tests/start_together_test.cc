@@ -1,8 +1,8 @@
 // Programs started at the same instant on one catalogue, TINIT among them,
 // also right after an updater was killed with its log beside the file. Each
 // must be done or refused with "61" within about a second, and the file must
-// be a sound catalogue after every round. CATALOGUE_SOAK_ROUNDS raises the
-// number of rounds.
+// be a sound catalogue after every round. CATALOGUE_TOGETHER_ROUNDS raises
+// the number of rounds (scripts/soak.sh).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -146,7 +146,7 @@ std::string GroupName(const testing::TestParamInfo<Group>& info) {
 class StartTogether : public testing::TestWithParam<Group> {};
 
 TEST_P(StartTogether, EachDoneOrRefusedAndTheFileSound) {
-  int rounds = CountFromEnv("CATALOGUE_SOAK_ROUNDS", 4);
+  int rounds = CountFromEnv("CATALOGUE_TOGETHER_ROUNDS", 4);
   std::vector<Program> programs;
   for (int i : GetParam().programs) programs.push_back(kPrograms[i]);
   int refused = 0;
@@ -179,17 +179,16 @@ TEST_P(StartTogether, EachDoneOrRefusedAndTheFileSound) {
 
 std::vector<Group> AllGroups() {
   std::vector<Group> groups;
-  for (int a = 0; a < 6; ++a)
-    for (int b = a; b < 6; ++b) groups.push_back({{a, b}, false});
-  groups.push_back({{4, 4, 4}, false});
-  groups.push_back({{4, 4, 4}, true});
-  groups.push_back({{4, 5, 4}, true});
-  groups.push_back({{1, 2, 3}, false});
-  groups.push_back({{0, 1, 4}, false});
-  groups.push_back({{0, 4, 5}, true});
-  groups.push_back({{1, 4}, true});
-  groups.push_back({{0, 0}, true});
-  groups.push_back({{2, 3, 5}, true});
+  for (bool after_kill : {false, true}) {
+    for (int a = 0; a < 6; ++a)
+      for (int b = a; b < 6; ++b) groups.push_back({{a, b}, after_kill});
+    groups.push_back({{4, 4, 4}, after_kill});
+    groups.push_back({{4, 5, 4}, after_kill});
+    groups.push_back({{1, 2, 3}, after_kill});
+    groups.push_back({{0, 1, 4}, after_kill});
+    groups.push_back({{0, 4, 5}, after_kill});
+    groups.push_back({{2, 3, 5}, after_kill});
+  }
   return groups;
 }
 
