@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalogue_schema.h"
+#include "sqlite_stmt.h"
 
 namespace catalogue {
 namespace {
@@ -35,9 +36,8 @@ unsigned char* EmptyCatalogueImage(sqlite3_int64* size) {
   if (sqlite3_open_v2(":memory:", &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
           SQLITE_OK &&
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
-      CreateCatalogue(db) == SQLITE_OK &&
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+      RunSql(db, "BEGIN") == SQLITE_OK && CreateCatalogue(db) == SQLITE_OK &&
+      RunSql(db, "COMMIT") == SQLITE_OK)
     image = sqlite3_serialize(db, "main", size, 0);
   sqlite3_close_v2(db);
   return image;

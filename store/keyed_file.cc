@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 
 #include "catalogue_schema.h"
@@ -26,44 +27,58 @@
 namespace catalogue {
 namespace {
 
-// Statements, prepared on first use and kept for the life of the handle.
-// Per key: the first item at or above a value (Start), the first at or
-// after an item (a read after a change), the first after an item.
-enum Statement {
-  kSeek = 0,  // + 3 * key index
-  kFrom = 1,
-  kAfter = 2,
-  kLast = 9,  // + key index
-  kInsert = 12,
-  kUpdate,
-  kRemove,
-  kDuplicateCheck,
-  kStatementCount
+// The statements of one key order.
+struct KeyOrderSql {
+  SqlText seek;   // the first item at or above a value (Start)
+  SqlText from;   // the first at or after an item (a read after a change)
+  SqlText after;  // the first after an item
+  SqlText last;   // the last item (StartLast)
 };
 
 #define ITEM_COLUMNS "SELECT number, title, package, artist FROM listem "
-constexpr const char* kSql[kStatementCount] = {
-    ITEM_COLUMNS "WHERE number >= ?1 ORDER BY number",
-    ITEM_COLUMNS "WHERE number >= ?2 ORDER BY number",
-    ITEM_COLUMNS "WHERE number > ?2 ORDER BY number",
-    ITEM_COLUMNS "WHERE title >= ?1 ORDER BY title, number",
-    ITEM_COLUMNS "WHERE (title, number) >= (?1, ?2) ORDER BY title, number",
-    ITEM_COLUMNS "WHERE (title, number) > (?1, ?2) ORDER BY title, number",
-    ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
-    ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
-    ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
-    ITEM_COLUMNS "ORDER BY number DESC LIMIT 1",
-    ITEM_COLUMNS "ORDER BY title DESC, number DESC LIMIT 1",
-    ITEM_COLUMNS "ORDER BY package DESC, number DESC LIMIT 1",
-    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)",
-    "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1",
-    "DELETE FROM listem WHERE number = ?1",
-    ("SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
-     "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)"),
+// In key-number order: number, title, package.
+constexpr KeyOrderSql kKeyOrderSql[] = {
+    {ITEM_COLUMNS "WHERE number >= ?1 ORDER BY number",
+     ITEM_COLUMNS "WHERE number >= ?2 ORDER BY number",
+     ITEM_COLUMNS "WHERE number > ?2 ORDER BY number",
+     ITEM_COLUMNS "ORDER BY number DESC LIMIT 1"},
+    {ITEM_COLUMNS "WHERE title >= ?1 ORDER BY title, number",
+     ITEM_COLUMNS "WHERE (title, number) >= (?1, ?2) ORDER BY title, number",
+     ITEM_COLUMNS "WHERE (title, number) > (?1, ?2) ORDER BY title, number",
+     ITEM_COLUMNS "ORDER BY title DESC, number DESC LIMIT 1"},
+    {ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
+     ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
+     ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
+     ITEM_COLUMNS "ORDER BY package DESC, number DESC LIMIT 1"},
 };
+static_assert(std::size(kKeyOrderSql) == std::size(kKeyTable));
 #undef ITEM_COLUMNS
 
-constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
+// Those statements of one key order, prepared.
+struct KeyOrderStatements {
+  SqliteStmt seek, from, after, last;
+};
+
+// One of the four, by its name in both tables.
+struct OrderQuery {
+  SqliteStmt KeyOrderStatements::*statement;
+  SqlText KeyOrderSql::*sql;
+};
+constexpr OrderQuery kSeek{&KeyOrderStatements::seek, &KeyOrderSql::seek};
+constexpr OrderQuery kFrom{&KeyOrderStatements::from, &KeyOrderSql::from};
+constexpr OrderQuery kAfter{&KeyOrderStatements::after, &KeyOrderSql::after};
+constexpr OrderQuery kLast{&KeyOrderStatements::last, &KeyOrderSql::last};
+
+constexpr SqlText kInsertSql =
+    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)";
+constexpr SqlText kUpdateSql =
+    "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1";
+constexpr SqlText kRemoveSql = "DELETE FROM listem WHERE number = ?1";
+constexpr SqlText kDuplicateSql =
+    "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
+    "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)";
+
+constexpr SqlText kRollbackMode = "PRAGMA journal_mode = DELETE";
 constexpr int kRollbackChanges = 3;
 // The most the log grows to (48 pages and one change), and some to spare.
 constexpr unsigned long long kRoomForLog = 320 * 1024;
@@ -139,7 +154,9 @@ struct KeyedFile::Impl {
   const char* path = nullptr;
   sqlite3* db = nullptr;
   Mode mode = Mode::kInput;
-  SqliteStmt statements[kStatementCount];
+  // Prepared on first use and kept for the life of the handle.
+  KeyOrderStatements orders[std::size(kKeyTable)];
+  SqliteStmt insert, update, remove, duplicates;
 
   // The read position: the key of reference and where the next read goes on
   // from. `cursor` streams the current order; a change parks it (resets it,
@@ -168,16 +185,23 @@ struct KeyedFile::Impl {
   long long wait_deadline_ms = 0;
 
   ~Impl() {
-    for (SqliteStmt& s : statements) s.Finalize();
+    FinalizeAll();
     sqlite3_close_v2(db);
+  }
+
+  void FinalizeAll() {
+    for (KeyOrderStatements& order : orders)
+      for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
+        s->Finalize();
+    for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
   }
 
   // The close of a handle that was open. An updater leaves a single file at
   // rest: the log is checkpointed and removed. A reader writes nothing.
   void Finish() {
-    for (SqliteStmt& s : statements) s.Finalize();
+    FinalizeAll();
     if (mode == Mode::kInput) return;
-    if (logging) sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
+    if (logging) RunSql(db, kRollbackMode);
     RetireEmptiedJournal();
   }
 
@@ -192,12 +216,11 @@ struct KeyedFile::Impl {
         sqlite3_db_readonly(db, "main") == 1 ||
         !SideFile(path, "-journal", journal) || stat(journal, &st) != 0)
       return;
-    sqlite3_exec(db,
-                 "BEGIN IMMEDIATE;"
-                 "UPDATE file_declaration SET record_length = record_length + 1;"
-                 "UPDATE file_declaration SET record_length = record_length - 1;"
-                 "COMMIT",
-                 nullptr, nullptr, nullptr);
+    RunSql(db,
+           "BEGIN IMMEDIATE;"
+           "UPDATE file_declaration SET record_length = record_length + 1;"
+           "UPDATE file_declaration SET record_length = record_length - 1;"
+           "COMMIT");
   }
 
   // A run's first changes commit through the rollback journal, four syncs
@@ -213,8 +236,7 @@ struct KeyedFile::Impl {
     }
     if (++changes <= kRollbackChanges) return kSuccess;
     errno = 0;
-    int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr,
-                          nullptr);
+    int rc = RunSql(db, "PRAGMA journal_mode = WAL");
     if (rc != SQLITE_OK) return Engine(rc, errno);
     logging = true;
     return kSuccess;
@@ -230,14 +252,21 @@ struct KeyedFile::Impl {
     return status;
   }
 
-  // Ready statement `id`, or null with *status set.
-  SqliteStmt* Ready(int id, FileStatus* status) {
-    int rc = statements[id].Ready(db, kSql[id]);
+  // `stmt` made ready with `sql`, or null with *status set.
+  SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status) {
+    int rc = stmt.Ready(db, sql);
     if (rc != SQLITE_OK) {
       *status = Engine(rc);
       return nullptr;
     }
-    return &statements[id];
+    return &stmt;
+  }
+
+  // Statement `query` of the order of `by`, ready, or null with *status.
+  SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status) {
+    int i = KeyIndex(by);
+    return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql,
+                 status);
   }
 
   void Park() {
@@ -286,21 +315,20 @@ struct KeyedFile::Impl {
         return kNoReadPosition;
       case Position::kPending:
         if (cursor != nullptr) break;  // Start already stepped onto `last`
-        if ((cursor = Ready(kFrom + 3 * KeyIndex(key), &status)) == nullptr)
+        if ((cursor = Ready(key, kFrom, &status)) == nullptr)
           return status;
         BindPlace(cursor, last);
         status = Step(last);
         break;
       case Position::kBeforeFirst:
-        if ((cursor = Ready(kSeek, &status)) == nullptr) return status;
+        if ((cursor = Ready(Key::kNumber, kSeek, &status)) == nullptr)
+          return status;
         cursor->BindBytes(1, "", 0);
         status = Step(last);
         break;
       case Position::kAfterItem:
         if (cursor == nullptr) {
-          if ((cursor = Ready(kAfter + 3 * KeyIndex(key), &status)) ==
-              nullptr)
-            return status;
+          if ((cursor = Ready(key, kAfter, &status)) == nullptr) return status;
           BindPlace(cursor, last);
         }
         status = Step(last);
@@ -328,7 +356,7 @@ struct KeyedFile::Impl {
     if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
 
     FileStatus status = kSuccess;
-    if ((cursor = Ready(kSeek + 3 * KeyIndex(key), &status)) == nullptr)
+    if ((cursor = Ready(key, kSeek, &status)) == nullptr)
       return status;
     cursor->BindBytes(1, bound, static_cast<int>(len));
     status = Step(last);
@@ -348,7 +376,7 @@ struct KeyedFile::Impl {
     position = Position::kNone;
     key = start_key;
     FileStatus status = kSuccess;
-    if ((cursor = Ready(kLast + KeyIndex(key), &status)) == nullptr)
+    if ((cursor = Ready(key, kLast, &status)) == nullptr)
       return status;
     status = Step(last);
     // The next read seeks forward from this item, not on down this cursor.
@@ -362,7 +390,7 @@ struct KeyedFile::Impl {
   // "02" when another item holds the same title or package.
   FileStatus Duplicates(const Listem& area, bool* duplicate) {
     FileStatus status = kSuccess;
-    SqliteStmt* check = Ready(kDuplicateCheck, &status);
+    SqliteStmt* check = Ready(duplicates, kDuplicateSql, &status);
     if (check == nullptr) return status;
     check->BindBytes(1, area.number, sizeof area.number);
     check->BindBytes(2, area.title, sizeof area.title);
@@ -400,21 +428,23 @@ struct KeyedFile::Impl {
     return change();
   }
 
-  FileStatus Store(int id, const Listem& area, FileStatus missing) {
-    return WithRoom([&] { return StoreOnce(id, area, missing); });
+  // Adds `area` (`replace` false) or replaces the item with its number.
+  FileStatus Store(bool replace, const Listem& area) {
+    return WithRoom([&] { return StoreOnce(replace, area); });
   }
   FileStatus Remove(const Listem& area) {
     return WithRoom([&] { return RemoveOnce(area); });
   }
 
   // Runs an insert or update of the whole item: one durable transaction.
-  FileStatus StoreOnce(int id, const Listem& area, FileStatus missing) {
+  FileStatus StoreOnce(bool replace, const Listem& area) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     bool duplicate = false;
     status = Duplicates(area, &duplicate);
     if (!status.Ok()) return status;
-    SqliteStmt* stmt = Ready(id, &status);
+    SqliteStmt* stmt = replace ? Ready(update, kUpdateSql, &status)
+                               : Ready(insert, kInsertSql, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
     stmt->BindBytes(2, area.title, sizeof area.title);
@@ -424,14 +454,14 @@ struct KeyedFile::Impl {
     stmt->Reset();
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
     if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());
-    if (id == kUpdate && sqlite3_changes(db) == 0) return missing;
+    if (replace && sqlite3_changes(db) == 0) return kNotFound;
     return duplicate ? kDuplicateAlternate : kSuccess;
   }
 
   FileStatus RemoveOnce(const Listem& area) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
-    SqliteStmt* stmt = Ready(kRemove, &status);
+    SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
     int rc = stmt->Step();
@@ -486,8 +516,8 @@ int WaitForLock(void* context, int attempt) {
   return 1;
 }
 
-FileStatus Exec(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+FileStatus Exec(sqlite3* db, SqlText sql) {
+  int rc = RunSql(db, sql);
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
 }
 
@@ -743,13 +773,13 @@ FileStatus KeyedFile::StartLast(Key key, CallSite site) {
 FileStatus KeyedFile::Write(const Listem& area, CallSite site) {
   if (impl_ == nullptr || impl_->mode == Mode::kInput)
     return Gate(kWriteNotAllowed, site);
-  return Gate(impl_->Store(kInsert, area, kSuccess), site);
+  return Gate(impl_->Store(false, area), site);
 }
 
 FileStatus KeyedFile::Rewrite(const Listem& area, CallSite site) {
   if (impl_ == nullptr || impl_->mode != Mode::kInputOutput)
     return Gate(kUpdateNotAllowed, site);
-  return Gate(impl_->Store(kUpdate, area, kNotFound), site);
+  return Gate(impl_->Store(true, area), site);
 }
 
 FileStatus KeyedFile::Delete(const Listem& area, CallSite site) {

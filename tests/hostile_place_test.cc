@@ -328,10 +328,12 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
   ProcessEnd end = run.Wait(10000);
   long long ms = ProgramProcess::NowMs() - start;
   ASSERT_FALSE(end.timed_out) << program.name << " hung";
-  EXPECT_LE(ms, kLimitMs) << program.name;
   EXPECT_EQ(0, end.term_signal);
 
   std::string status = place.status[index];
+  if (!status.empty()) {
+    EXPECT_LE(ms, kLimitMs) << program.name << " was slow to refuse";
+  }
   if (status.empty()) {
     EXPECT_EQ(0, end.exit_code) << Escaped(run.err());
     EXPECT_EQ("", Escaped(run.err()));

@@ -1,6 +1,6 @@
 # Reliability: programs killed mid-write, injected I/O faults, a full disk,
-# broken and foreign files, and the check that no SQL text is built at run
-# time. scripts/soak.sh runs the same executables with more rounds.
+# broken and foreign files, and the checks that no SQL text is built at
+# run time. scripts/soak.sh runs the same executables with more rounds.
 add_library(reliability_support STATIC
   reliability/program_process.h reliability/program_process.cc
   reliability/catalogue_state.h reliability/catalogue_state.cc
@@ -23,12 +23,19 @@ endif()
 catalogue_test(broken_file_test broken_file_test.cc)
 target_link_libraries(broken_file_test PRIVATE reliability_support)
 
-add_test(NAME check_sql_literals
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh
-          ${PROJECT_SOURCE_DIR})
-add_test(NAME check_sql_literals_self_test
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh --self-test
-          ${PROJECT_SOURCE_DIR})
+# SQL reaches the engine through one wrapper, which takes only SqlText; a
+# literal makes one, text from data does not compile.
+add_test(NAME check_sql_calls
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_calls.sh ${PROJECT_SOURCE_DIR})
+foreach(kind literal data)
+  add_test(NAME sql_text_from_${kind}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+            $<$<STREQUAL:${kind},literal>:-DFROM_LITERAL>
+            -I${PROJECT_SOURCE_DIR}/store
+            ${CMAKE_CURRENT_LIST_DIR}/sql_text_from_data.cc)
+endforeach()
+set_tests_properties(sql_text_from_data PROPERTIES
+  PASS_REGULAR_EXPRESSION "g_typed.* is not usable in a constant expression")
 
 catalogue_test(start_together_test start_together_test.cc)
 target_link_libraries(start_together_test PRIVATE reliability_support)

@@ -21,11 +21,15 @@
 
 namespace {
 
+// A refusal comes after the open's one second of waiting, plus the start;
+// a program that is done may have waited that second and then done its
+// work, each change waiting for the disk.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long long kLimitMs = 4000;  // the sanitizers slow every start
 #else
-constexpr long long kLimitMs = 1600;
+constexpr long long kLimitMs = 2000;
 #endif
+constexpr long long kDoneLimitMs = 10000;
 
 // Answers that make each program do its usual work and end.
 struct Program {
@@ -118,8 +122,9 @@ std::string RoundProblems(const TempDir& dir,
                   std::to_string(o.end.exit_code) + " signal " +
                   std::to_string(o.end.term_signal) + ": " + Escaped(o.err) +
                   "\n";
-    if (o.ms > kLimitMs)
-      problems += o.name + " took " + std::to_string(o.ms) + " ms\n";
+    if (o.ms > (refused ? kLimitMs : kDoneLimitMs))
+      problems += o.name + (refused ? " was refused after " : " took ") +
+                  std::to_string(o.ms) + " ms\n";
   }
   std::string bytes = ReadFileBytes(dir.File());
   if (bytes.empty()) return problems + "tunez.dat is empty or missing\n";
