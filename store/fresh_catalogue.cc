@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalogue_schema.h"
+#include "sqlite_status.h"
 #include "sqlite_stmt.h"
 
 namespace catalogue {
@@ -23,9 +24,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 constexpr off_t kLargestJudged = 256LL * 1024 * 1024;
 
 FileStatus FromErrno(int err) {
-  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kNoRoom;
-  if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
-  return kIoFailure;
+  FileStatus status = StatusFromErrno(err);
+  return status.Is("35") ? kIoFailure : status;
 }
 
 // The bytes of an empty catalogue, made by the engine in memory. Null when

@@ -536,9 +536,8 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
     int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
     sqlite3_close_v2(impl->db);
     impl->db = nullptr;
-    if (err == ENOENT) return kMissing;
-    if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
-    return StatusFromSqlite(rc, err, Phase::kOpen);
+    FileStatus status = StatusFromErrno(err);
+    return status.Is("30") ? StatusFromSqlite(rc, err, Phase::kOpen) : status;
   }
   sqlite3* db = impl->db;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sqlite_status.h"
+
 namespace catalogue {
 namespace {
 
@@ -32,8 +34,9 @@ bool DirectoryReadOnly(const char* path) {
   return ReadOnly(dir);
 }
 
+// Not being able to look at the file is never "35" or "24".
 FileStatus CannotLook(int err) {
-  return err == EACCES || err == EPERM ? kReadOnly : kIoFailure;
+  return StatusFromErrno(err).Is("37") ? kReadOnly : kIoFailure;
 }
 
 }  // namespace

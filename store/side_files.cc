@@ -39,8 +39,10 @@ bool OwnerMayWriteCatalogue(uid_t owner, const struct stat& catalogue) {
   return (catalogue.st_mode & S_IWGRP) != 0 && InGroup(owner, catalogue.st_gid);
 }
 
+// No other link: writing the side file can change nothing else. (None at
+// all when another program removed it just as it was opened.)
 bool Trusted(const struct stat& side, const struct stat& catalogue) {
-  return S_ISREG(side.st_mode) && side.st_nlink == 1 &&
+  return S_ISREG(side.st_mode) && side.st_nlink <= 1 &&
          OwnerMayWriteCatalogue(side.st_uid, catalogue);
 }
 

@@ -44,4 +44,21 @@ FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase) {
   }
 }
 
+FileStatus StatusFromErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kNoRoom;
+    case ENOENT:
+      return kMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kReadOnly;
+    default:
+      return kIoFailure;
+  }
+}
+
 }  // namespace catalogue
