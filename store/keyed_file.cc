@@ -674,7 +674,14 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
                                                : Access::kCreate;
   FilePlace place;
   FileStatus status = LookAt(path_, access, &place);
-  if (status.Ok() && !place.exists) return MakeCatalogue(path_, place, again);
+  if (status.Ok() && !place.exists) {
+    // Side files are judged against the catalogue this open would make.
+    place.st.st_uid = geteuid();
+    place.st.st_gid = getegid();
+    place.st.st_mode = S_IFREG | 0644;
+    if (!SideFilesTrusted(place.real, place.st)) return kNotCatalogue;
+    return MakeCatalogue(path_, place, again);
+  }
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return kNotCatalogue;

@@ -253,6 +253,15 @@ std::vector<Place> Places() {
           },
           kAll39, Effect::kNone, "shared/tunez.dat", "nobody", true),
   };
+  const char* const planted_without_file[6] = {"39", "35", "35", "35", "35", "35"};
+  rows.push_back(Row("LogOfNobodyWhereNoCatalogueIs",
+                     [](const TempDir& d) {
+                       std::string wal = d.File("tunez.dat-wal");
+                       WriteFileBytes(wal, KilledUpdatersLog());
+                       chown(wal.c_str(), UidOf("nobody"), GidOf("nogroup"));
+                     },
+                     planted_without_file, Effect::kNone, "tunez.dat", nullptr,
+                     true));
   Place shared = Row("GroupSharedByTwoUsers", GroupShared, kAll0,
                      Effect::kSeedOnly, "shared/tunez.dat", kFirstUser, true);
   shared.others_effect = Effect::kRecovered;
