@@ -527,7 +527,6 @@ FileStatus Exec(sqlite3* db, SqlText sql) {
 // in order, and a change touches only a few. The log is folded into the
 // file every 48 pages and then cut back, so it stays under 256 KiB.
 FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
-  StartEngine();
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
@@ -715,6 +714,7 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
 FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
   if (!Register(this)) return Gate(kIoFailure, site);  // too many
+  StartEngine();  // before any use of the engine, a new catalogue's too
   // Within one second in all, however often the file was busy or the
   // place changed under this open.
   long long deadline = NowMs() + 1000;
