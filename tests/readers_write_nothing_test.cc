@@ -1,8 +1,10 @@
 // The listings, and any program refused at its open, leave the catalogue's
 // bytes and everything beside it exactly as they were, also when a journal
-// emptied by a killed run is still there (the next updater retires it).
+// emptied by a killed run is still there (the next updater retires it); a
+// refused one is refused after its second, not two.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "catalogue_rows.h"
@@ -11,6 +13,12 @@
 #include "temp_dir.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long long kRefusedWithinMs = 4000;  // the sanitizers slow the start
+#else
+constexpr long long kRefusedWithinMs = 1600;
+#endif
 
 struct Case {
   const char* name;
@@ -33,14 +41,24 @@ TEST_P(ReaderRun, LeavesEveryByte) {
   std::string before = ReadFileBytes(dir.File());
   std::string listing = dir.Listing();
   RunResult run;
+  auto start = std::chrono::steady_clock::now();
   if (c.held_by_reader) {
     FileHolder holder(dir.File(), catalogue::KeyedFile::Mode::kInput);
     ASSERT_TRUE(holder.holding());
+    start = std::chrono::steady_clock::now();
     run = RunProgram(dir.path(), c.program, c.input);
   } else {
     run = RunProgram(dir.path(), c.program, c.input);
   }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
   EXPECT_EQ(c.exit_code, run.exit_code) << Escaped(run.err);
+  if (c.exit_code == 99) {
+    EXPECT_EQ(0u, run.err.rfind("KFE0002: File status 61 on C:TUNEZ.DAT\r\n", 0))
+        << Escaped(run.err);
+    EXPECT_LE(ms, kRefusedWithinMs) << "a refused open waits one second";
+  }
   EXPECT_TRUE(before == ReadFileBytes(dir.File())) << "tunez.dat changed";
   EXPECT_EQ(std::string(512, '\0'), ReadFileBytes(dir.File("tunez.dat-journal")));
   EXPECT_EQ(listing, dir.Listing());
