@@ -560,6 +560,9 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
     char probability[16];
     std::snprintf(probability, sizeof probability, "%d.%03d", permille / 1000,
                   permille % 1000);
+    // Read before TUNEZ starts: once it has the file, it holds it alone.
+    ItemList kept = Items(dir.File());
+    ASSERT_EQ(1u, kept.size());
     ProgramProcess tunez;
     ProcessOptions run;
     run.dir = dir.path();
@@ -569,7 +572,6 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
                          probability + ",failinfo=5"},
                         BuiltProgram("TUNEZ"));
     ASSERT_TRUE(tunez.Start(run));
-    ItemList kept = Items(dir.File());
     std::string pending;
     const int kAdds = 12;
     for (int n = 1; n <= kAdds; ++n) {
