@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -346,6 +347,46 @@ void DurableChanges(bench::ResultTable& table, const Catalogues& dirs,
   close(fd);
 }
 
+// The size of a file, 0 when there is none.
+double SizeKib(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<double>(size) / 1024;
+}
+
+// The largest any side file beside the catalogue grows while 1,000 items
+// are added one by one, as TUNEZ adds them, against the catalogue's own
+// size: at most 256 KiB or the catalogue's size, whichever is larger.
+void SideFilesDuringAdds(bench::ResultTable& table, const Catalogues& dirs,
+                         const bench::WorkDir& work) {
+  for (int items : {0, 10000, kMax - kAddedItems}) {
+    std::string dir = work.Sub("side-" + std::to_string(items));
+    CopyCatalogue(dirs.at(items == kMax - kAddedItems ? kMax : items), dir);
+    std::string path = bench::CataloguePath(dir);
+    KeyedFile file(KeyedFile::OnFailure::kHandBack, path.c_str());
+    Expect(file.Open(KeyedFile::Mode::kInputOutput, kSite), "open");
+    double largest = 0;
+    for (int n = 1; n <= kAddedItems; ++n) {
+      bool full = items == kMax - kAddedItems;  // makes room first
+      Listem item = bench::ItemAt(full ? n : items + n);
+      if (full) Expect(file.Delete(item, kSite), "delete");
+      Expect(file.Write(item, kSite), "write");
+      for (const char* suffix : {"-journal", "-wal", "-shm"})
+        largest = std::max(largest, SizeKib(path + suffix));
+    }
+    file.Close(kSite);
+    double catalogue = SizeKib(path);
+    double bound = std::max(256.0, catalogue);
+    std::string name = items == 0 ? "fresh"
+                       : items == 10000 ? "10,000 items"
+                                        : "99,999 items (delete + add)";
+    table.AddCustom("largest side file during 1,000 adds, " + name,
+                    Kib(largest), "catalogue " + Kib(catalogue),
+                    bench::Times(largest / bound), "≤ max(256 KiB, catalogue)",
+                    largest <= bound);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,5 +406,6 @@ int main(int argc, char** argv) {
   AddThousand(table, work);
   TitleSearch(table, dirs);
   DurableChanges(table, dirs, work);
+  SideFilesDuringAdds(table, dirs, work);
   table.Print();
 }

@@ -7,8 +7,9 @@
 #
 # BUILD_DIR is an existing build of the tree (its bin/ holds the programs
 # and the test executables); without it the tree is built in build-soak.
-# CATALOGUE_SOAK_ROUNDS (5000), CATALOGUE_SOAK_FAULT_REPEATS (20) and
-# CATALOGUE_FAULT_ROUNDS (500) change the amounts; CATALOGUE_CRASH_SEED
+# CATALOGUE_SOAK_ROUNDS (5000), CATALOGUE_SOAK_FAULT_REPEATS (20),
+# CATALOGUE_FAULT_ROUNDS (500) and CATALOGUE_TOGETHER_ROUNDS (100, programs
+# started together) change the amounts; CATALOGUE_CRASH_SEED
 # repeats a run of the randomised tests.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,10 +18,11 @@ build=${1:-}
 if [ -z "$build" ]; then
   build=$top/build-soak
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCATALOGUE_WERROR=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target crash_test fault_test
+  cmake --build "$build" -j"$(nproc)" --target crash_test fault_test \
+    start_together_test
 fi
 bin=$build/bin
-for t in crash_test fault_test; do
+for t in crash_test fault_test start_together_test; do
   [ -x "$bin/$t" ] || { echo "soak: $bin/$t is not built" >&2; exit 2; }
 done
 
@@ -57,6 +59,9 @@ step injected-faults "$bin/fault_test" --gtest_brief=1 \
   --gtest_filter='Faults/*' --gtest_repeat="$repeats"
 step random-faults "$bin/fault_test" --gtest_brief=1 \
   --gtest_filter='RandomFaults.*'
+step started-together env \
+  CATALOGUE_TOGETHER_ROUNDS="${CATALOGUE_TOGETHER_ROUNDS:-100}" \
+  "$bin/start_together_test" --gtest_brief=1
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "soak: failed: ${failed[*]}"

@@ -11,7 +11,7 @@ namespace {
 struct SchemaObject {
   const char* type;
   const char* name;
-  const char* sql;
+  SqlText sql;
 };
 
 // Every object of a catalogue, sorted by name. The CHECKs keep every stored
@@ -64,7 +64,7 @@ bool Finished(SqliteStmt& stmt, int* rc) {
 
 int CreateCatalogue(sqlite3* db) {
   for (const SchemaObject& object : kObjects) {
-    int rc = sqlite3_exec(db, object.sql, nullptr, nullptr, nullptr);
+    int rc = RunSql(db, object.sql);
     if (rc != SQLITE_OK) return rc;
   }
   SqliteStmt record;
@@ -89,7 +89,7 @@ int CreateCatalogue(sqlite3* db) {
     key.BindInt(5, k.duplicates ? 1 : 0);
     if ((rc = key.Step()) != SQLITE_DONE) return rc;
   }
-  return sqlite3_exec(db, kSetApplicationId, nullptr, nullptr, nullptr);
+  return RunSql(db, kSetApplicationId);
 }
 
 SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
@@ -111,7 +111,7 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
     sqlite3_stmt* s = schema.get();
     if (!SameText(sqlite3_column_text(s, 0), object.type) ||
         !SameText(sqlite3_column_text(s, 1), object.name) ||
-        !SameText(sqlite3_column_text(s, 2), object.sql))
+        !SameText(sqlite3_column_text(s, 2), object.sql.c_str()))
       return SchemaCheck::kNotCatalogue;
   }
   if (!Finished(schema, rc))
@@ -155,6 +155,14 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
                             : SchemaCheck::kEngineError;
   *rc = SQLITE_OK;
   return SchemaCheck::kCatalogue;
+}
+
+bool NothingDamaged(sqlite3* db) {
+  SqliteStmt check;
+  if (check.Ready(db, "PRAGMA integrity_check(1)") != SQLITE_OK ||
+      check.Step() != SQLITE_ROW)
+    return false;
+  return SameText(sqlite3_column_text(check.get(), 0), "ok");
 }
 
 }  // namespace catalogue

@@ -19,4 +19,8 @@ enum class SchemaCheck { kCatalogue, kNotCatalogue, kEngineError };
 // declaration against this program's. On kEngineError, *rc holds the code.
 SchemaCheck CheckCatalogue(sqlite3* db, int* rc);
 
+// True when the engine finds nothing damaged in the open file: every page,
+// every stored field's width, and the key orders agreeing with the items.
+bool NothingDamaged(sqlite3* db);
+
 }  // namespace catalogue

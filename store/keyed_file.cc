@@ -4,14 +4,22 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
+#include <iterator>
+#include <new>
 
 #include "catalogue_schema.h"
+#include "fresh_catalogue.h"
+#include "open_checks.h"
+#include "side_files.h"
 #include "run_end.h"
 #include "sqlite_stmt.h"
 #include "sqlite_status.h"
@@ -19,45 +27,61 @@
 namespace catalogue {
 namespace {
 
-// Statements, prepared on first use and kept for the life of the handle.
-// Per key: the first item at or above a value (Start), the first at or
-// after an item (a read after a change), the first after an item.
-enum Statement {
-  kSeek = 0,  // + 3 * key index
-  kFrom = 1,
-  kAfter = 2,
-  kLast = 9,  // + key index
-  kInsert = 12,
-  kUpdate,
-  kRemove,
-  kDuplicateCheck,
-  kStatementCount
+// The statements of one key order.
+struct KeyOrderSql {
+  SqlText seek;   // the first item at or above a value (Start)
+  SqlText from;   // the first at or after an item (a read after a change)
+  SqlText after;  // the first after an item
+  SqlText last;   // the last item (StartLast)
 };
 
 #define ITEM_COLUMNS "SELECT number, title, package, artist FROM listem "
-constexpr const char* kSql[kStatementCount] = {
-    ITEM_COLUMNS "WHERE number >= ?1 ORDER BY number",
-    ITEM_COLUMNS "WHERE number >= ?2 ORDER BY number",
-    ITEM_COLUMNS "WHERE number > ?2 ORDER BY number",
-    ITEM_COLUMNS "WHERE title >= ?1 ORDER BY title, number",
-    ITEM_COLUMNS "WHERE (title, number) >= (?1, ?2) ORDER BY title, number",
-    ITEM_COLUMNS "WHERE (title, number) > (?1, ?2) ORDER BY title, number",
-    ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
-    ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
-    ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
-    ITEM_COLUMNS "ORDER BY number DESC LIMIT 1",
-    ITEM_COLUMNS "ORDER BY title DESC, number DESC LIMIT 1",
-    ITEM_COLUMNS "ORDER BY package DESC, number DESC LIMIT 1",
-    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)",
-    "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1",
-    "DELETE FROM listem WHERE number = ?1",
-    ("SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
-     "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)"),
+// In key-number order: number, title, package.
+constexpr KeyOrderSql kKeyOrderSql[] = {
+    {ITEM_COLUMNS "WHERE number >= ?1 ORDER BY number",
+     ITEM_COLUMNS "WHERE number >= ?2 ORDER BY number",
+     ITEM_COLUMNS "WHERE number > ?2 ORDER BY number",
+     ITEM_COLUMNS "ORDER BY number DESC LIMIT 1"},
+    {ITEM_COLUMNS "WHERE title >= ?1 ORDER BY title, number",
+     ITEM_COLUMNS "WHERE (title, number) >= (?1, ?2) ORDER BY title, number",
+     ITEM_COLUMNS "WHERE (title, number) > (?1, ?2) ORDER BY title, number",
+     ITEM_COLUMNS "ORDER BY title DESC, number DESC LIMIT 1"},
+    {ITEM_COLUMNS "WHERE package >= ?1 ORDER BY package, number",
+     ITEM_COLUMNS "WHERE (package, number) >= (?1, ?2) ORDER BY package, number",
+     ITEM_COLUMNS "WHERE (package, number) > (?1, ?2) ORDER BY package, number",
+     ITEM_COLUMNS "ORDER BY package DESC, number DESC LIMIT 1"},
 };
+static_assert(std::size(kKeyOrderSql) == std::size(kKeyTable));
 #undef ITEM_COLUMNS
 
-constexpr char kRollbackMode[] = "PRAGMA journal_mode = DELETE";
+// Those statements of one key order, prepared.
+struct KeyOrderStatements {
+  SqliteStmt seek, from, after, last;
+};
+
+// One of the four, by its name in both tables.
+struct OrderQuery {
+  SqliteStmt KeyOrderStatements::*statement;
+  SqlText KeyOrderSql::*sql;
+};
+constexpr OrderQuery kSeek{&KeyOrderStatements::seek, &KeyOrderSql::seek};
+constexpr OrderQuery kFrom{&KeyOrderStatements::from, &KeyOrderSql::from};
+constexpr OrderQuery kAfter{&KeyOrderStatements::after, &KeyOrderSql::after};
+constexpr OrderQuery kLast{&KeyOrderStatements::last, &KeyOrderSql::last};
+
+constexpr SqlText kInsertSql =
+    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)";
+constexpr SqlText kUpdateSql =
+    "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1";
+constexpr SqlText kRemoveSql = "DELETE FROM listem WHERE number = ?1";
+constexpr SqlText kDuplicateSql =
+    "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
+    "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)";
+
+constexpr SqlText kRollbackMode = "PRAGMA journal_mode = DELETE";
 constexpr int kRollbackChanges = 3;
+// The most the log grows to (48 pages and one change), and some to spare.
+constexpr unsigned long long kRoomForLog = 320 * 1024;
 constexpr int kMaxOpenFiles = 8;
 KeyedFile* g_open_files[kMaxOpenFiles];
 
@@ -82,27 +106,6 @@ bool Register(KeyedFile* file) {
 void Unregister(KeyedFile* file) {
   for (KeyedFile*& slot : g_open_files)
     if (slot == file) slot = nullptr;
-}
-
-// Read-only as the user means it: no write permission for us, or no write
-// bit at all (which even the superuser is held to here).
-bool ReadOnly(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return true;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-         access(path, W_OK) != 0;
-}
-
-bool DirectoryReadOnly(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return ReadOnly(".");
-  if (slash == path) return ReadOnly("/");
-  char dir[4096];
-  std::size_t n = static_cast<std::size_t>(slash - path);
-  if (n >= sizeof dir) return true;
-  std::memcpy(dir, path, n);
-  dir[n] = '\0';
-  return ReadOnly(dir);
 }
 
 // The name of the engine's journal or log beside the file: `path` and
@@ -151,7 +154,9 @@ struct KeyedFile::Impl {
   const char* path = nullptr;
   sqlite3* db = nullptr;
   Mode mode = Mode::kInput;
-  SqliteStmt statements[kStatementCount];
+  // Prepared on first use and kept for the life of the handle.
+  KeyOrderStatements orders[std::size(kKeyTable)];
+  SqliteStmt insert, update, remove, duplicates;
 
   // The read position: the key of reference and where the next read goes on
   // from. `cursor` streams the current order; a change parks it (resets it,
@@ -173,12 +178,31 @@ struct KeyedFile::Impl {
   int changes = 0;
   bool logging = false;
 
+  // The end of the one second the open may wait, and of the current wait
+  // for a lock.
+  long long open_deadline_ms = 0;
+  bool opening = true;
+  long long wait_deadline_ms = 0;
+
   ~Impl() {
-    for (SqliteStmt& s : statements) s.Finalize();
-    // Back to a single file at rest: the log is checkpointed and removed.
-    if (logging) sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
-    RetireEmptiedJournal();
+    FinalizeAll();
     sqlite3_close_v2(db);
+  }
+
+  void FinalizeAll() {
+    for (KeyOrderStatements& order : orders)
+      for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
+        s->Finalize();
+    for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
+  }
+
+  // The close of a handle that was open. An updater leaves a single file at
+  // rest: the log is checkpointed and removed. A reader writes nothing.
+  void Finish() {
+    FinalizeAll();
+    if (mode == Mode::kInput) return;
+    if (logging) RunSql(db, kRollbackMode);
+    RetireEmptiedJournal();
   }
 
   // A run killed while its rollback journal was emptied but not yet
@@ -192,12 +216,11 @@ struct KeyedFile::Impl {
         sqlite3_db_readonly(db, "main") == 1 ||
         !SideFile(path, "-journal", journal) || stat(journal, &st) != 0)
       return;
-    sqlite3_exec(db,
-                 "BEGIN IMMEDIATE;"
-                 "UPDATE file_declaration SET record_length = record_length + 1;"
-                 "UPDATE file_declaration SET record_length = record_length - 1;"
-                 "COMMIT",
-                 nullptr, nullptr, nullptr);
+    RunSql(db,
+           "BEGIN IMMEDIATE;"
+           "UPDATE file_declaration SET record_length = record_length + 1;"
+           "UPDATE file_declaration SET record_length = record_length - 1;"
+           "COMMIT");
   }
 
   // A run's first changes commit through the rollback journal, four syncs
@@ -207,10 +230,13 @@ struct KeyedFile::Impl {
   // the process and no side file but the log is made.
   FileStatus BeforeChange() {
     Park();
-    if (logging || ++changes <= kRollbackChanges) return kSuccess;
+    if (logging) {
+      FoldLogWhenRoomIsShort();
+      return kSuccess;
+    }
+    if (++changes <= kRollbackChanges) return kSuccess;
     errno = 0;
-    int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr,
-                          nullptr);
+    int rc = RunSql(db, "PRAGMA journal_mode = WAL");
     if (rc != SQLITE_OK) return Engine(rc, errno);
     logging = true;
     return kSuccess;
@@ -226,14 +252,21 @@ struct KeyedFile::Impl {
     return status;
   }
 
-  // Ready statement `id`, or null with *status set.
-  SqliteStmt* Ready(int id, FileStatus* status) {
-    int rc = statements[id].Ready(db, kSql[id]);
+  // `stmt` made ready with `sql`, or null with *status set.
+  SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status) {
+    int rc = stmt.Ready(db, sql);
     if (rc != SQLITE_OK) {
       *status = Engine(rc);
       return nullptr;
     }
-    return &statements[id];
+    return &stmt;
+  }
+
+  // Statement `query` of the order of `by`, ready, or null with *status.
+  SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status) {
+    int i = KeyIndex(by);
+    return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql,
+                 status);
   }
 
   void Park() {
@@ -282,21 +315,20 @@ struct KeyedFile::Impl {
         return kNoReadPosition;
       case Position::kPending:
         if (cursor != nullptr) break;  // Start already stepped onto `last`
-        if ((cursor = Ready(kFrom + 3 * KeyIndex(key), &status)) == nullptr)
+        if ((cursor = Ready(key, kFrom, &status)) == nullptr)
           return status;
         BindPlace(cursor, last);
         status = Step(last);
         break;
       case Position::kBeforeFirst:
-        if ((cursor = Ready(kSeek, &status)) == nullptr) return status;
+        if ((cursor = Ready(Key::kNumber, kSeek, &status)) == nullptr)
+          return status;
         cursor->BindBytes(1, "", 0);
         status = Step(last);
         break;
       case Position::kAfterItem:
         if (cursor == nullptr) {
-          if ((cursor = Ready(kAfter + 3 * KeyIndex(key), &status)) ==
-              nullptr)
-            return status;
+          if ((cursor = Ready(key, kAfter, &status)) == nullptr) return status;
           BindPlace(cursor, last);
         }
         status = Step(last);
@@ -324,7 +356,7 @@ struct KeyedFile::Impl {
     if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
 
     FileStatus status = kSuccess;
-    if ((cursor = Ready(kSeek + 3 * KeyIndex(key), &status)) == nullptr)
+    if ((cursor = Ready(key, kSeek, &status)) == nullptr)
       return status;
     cursor->BindBytes(1, bound, static_cast<int>(len));
     status = Step(last);
@@ -344,7 +376,7 @@ struct KeyedFile::Impl {
     position = Position::kNone;
     key = start_key;
     FileStatus status = kSuccess;
-    if ((cursor = Ready(kLast + KeyIndex(key), &status)) == nullptr)
+    if ((cursor = Ready(key, kLast, &status)) == nullptr)
       return status;
     status = Step(last);
     // The next read seeks forward from this item, not on down this cursor.
@@ -358,7 +390,7 @@ struct KeyedFile::Impl {
   // "02" when another item holds the same title or package.
   FileStatus Duplicates(const Listem& area, bool* duplicate) {
     FileStatus status = kSuccess;
-    SqliteStmt* check = Ready(kDuplicateCheck, &status);
+    SqliteStmt* check = Ready(duplicates, kDuplicateSql, &status);
     if (check == nullptr) return status;
     check->BindBytes(1, area.number, sizeof area.number);
     check->BindBytes(2, area.title, sizeof area.title);
@@ -369,14 +401,50 @@ struct KeyedFile::Impl {
     return rc == SQLITE_ROW ? kSuccess : Engine(rc, check->step_errno());
   }
 
+  // On a disk with less room than the log may take, the log is folded into
+  // the file and cut back before each change: the file can still grow into
+  // the room the log held, so a nearly full disk takes changes until it is
+  // really full. Best effort: a change that still finds no room says so.
+  void FoldLogWhenRoomIsShort() {
+    struct statvfs disk;
+    if (statvfs(path, &disk) != 0 ||
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >=
+            kRoomForLog)
+      return;
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                              nullptr);
+  }
+
+  // A change that finds no room while it goes through the log has the log
+  // folded into the file and cut back, and is tried once more.
+  template <typename Change>
+  FileStatus WithRoom(Change change) {
+    FileStatus status = change();
+    if (!status.Is("24") || !logging) return status;
+    Park();
+    if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE,
+                                  nullptr, nullptr) != SQLITE_OK)
+      return status;
+    return change();
+  }
+
+  // Adds `area` (`replace` false) or replaces the item with its number.
+  FileStatus Store(bool replace, const Listem& area) {
+    return WithRoom([&] { return StoreOnce(replace, area); });
+  }
+  FileStatus Remove(const Listem& area) {
+    return WithRoom([&] { return RemoveOnce(area); });
+  }
+
   // Runs an insert or update of the whole item: one durable transaction.
-  FileStatus Store(int id, const Listem& area, FileStatus missing) {
+  FileStatus StoreOnce(bool replace, const Listem& area) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
     bool duplicate = false;
     status = Duplicates(area, &duplicate);
     if (!status.Ok()) return status;
-    SqliteStmt* stmt = Ready(id, &status);
+    SqliteStmt* stmt = replace ? Ready(update, kUpdateSql, &status)
+                               : Ready(insert, kInsertSql, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
     stmt->BindBytes(2, area.title, sizeof area.title);
@@ -386,14 +454,14 @@ struct KeyedFile::Impl {
     stmt->Reset();
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
     if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());
-    if (id == kUpdate && sqlite3_changes(db) == 0) return missing;
+    if (replace && sqlite3_changes(db) == 0) return kNotFound;
     return duplicate ? kDuplicateAlternate : kSuccess;
   }
 
-  FileStatus Remove(const Listem& area) {
+  FileStatus RemoveOnce(const Listem& area) {
     FileStatus status = BeforeChange();
     if (!status.Ok()) return status;
-    SqliteStmt* stmt = Ready(kRemove, &status);
+    SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);
     if (stmt == nullptr) return status;
     stmt->BindBytes(1, area.number, sizeof area.number);
     int rc = stmt->Step();
@@ -404,24 +472,6 @@ struct KeyedFile::Impl {
 };
 
 namespace {
-
-// An updater that was killed leaves the file in write-ahead mode, with its
-// log. Putting it back in rollback mode (while locks are still taken and
-// let go per statement) folds the log in, so that readers can share the
-// file again. A file that cannot be written is read as it is.
-int LeaveLeftoverLog(sqlite3* db) {
-  SqliteStmt mode;
-  int rc = mode.Ready(db, "PRAGMA journal_mode");
-  if (rc != SQLITE_OK) return rc;
-  if ((rc = mode.Step()) != SQLITE_ROW) return rc;
-  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
-  bool logging = name != nullptr &&
-                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
-  mode.Finalize();
-  if (!logging || sqlite3_db_readonly(db, "main") == 1) return SQLITE_OK;
-  return sqlite3_exec(db, kRollbackMode, nullptr, nullptr, nullptr);
-}
-
 
 // Each program runs on one thread: the engine needs no mutexes, and no
 // memory statistics.
@@ -434,41 +484,98 @@ void StartEngine() {
   sqlite3_initialize();
 }
 
-// Opens the engine on an existing or (with `create`) new file and sets it
-// up: exclusive locking mode keeps every lock from the first use to close.
-// A small page cache keeps every program's memory flat: the listings read
-// pages once, in order, and a change touches only a few.
-FileStatus Connect(const char* path, bool create, sqlite3** db) {
-  StartEngine();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-              SQLITE_OPEN_EXRESCODE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path, db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    int err = *db ? sqlite3_system_errno(*db) : 0;
-    sqlite3_close_v2(*db);
-    *db = nullptr;
-    if (err == ENOENT) return kMissing;
-    if (err == EACCES || err == EPERM || err == EROFS) return kReadOnly;
-    return StatusFromSqlite(rc, err, Phase::kOpen);
-  }
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_busy_timeout(*db, 1000);
-  rc = sqlite3_exec(*db,
-                    "PRAGMA synchronous = FULL;"
-                    "PRAGMA cache_size = -256;"
-                    "PRAGMA cell_size_check = ON",
-                    nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && !create) rc = LeaveLeftoverLog(*db);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(*db, "PRAGMA locking_mode = EXCLUSIVE", nullptr,
-                      nullptr, nullptr);
-  return StatusFromSqlite(rc, sqlite3_system_errno(*db), Phase::kOpen);
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-FileStatus Exec(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+// A short pause of varying length, so that programs that started together
+// do not keep meeting each other.
+void PauseBriefly() {
+  static unsigned spread = static_cast<unsigned>(getpid());
+  spread = spread * 1103515245u + 12345u;
+  usleep(1000 + (spread >> 16) % 7000);
+}
+
+// Waits for a lock that another program holds. During the open only
+// briefly: an engine that holds on to a shared lock while it waits for
+// more could wait for ever on another that does the same, so the open lets
+// go of the file and tries again (KeyedFile::Open). A lock met later is
+// waited for a second.
+int WaitForLock(void* context, int attempt) {
+  auto* impl = static_cast<KeyedFile::Impl*>(context);
+  long long now = NowMs();
+  if (attempt == 0)
+    impl->wait_deadline_ms = now + (impl->opening ? 20 : 1000);
+  long long deadline = impl->wait_deadline_ms;
+  if (impl->opening && impl->open_deadline_ms < deadline)
+    deadline = impl->open_deadline_ms;
+  if (now >= deadline) return 0;
+  PauseBriefly();
+  return 1;
+}
+
+FileStatus Exec(sqlite3* db, SqlText sql) {
+  int rc = RunSql(db, sql);
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+}
+
+// Opens the engine on the existing file and sets it up: exclusive locking
+// mode keeps every lock from the first use to the close. A small page
+// cache keeps every program's memory flat: the listings read pages once,
+// in order, and a change touches only a few. The log is folded into the
+// file every 48 pages and then cut back, so it stays under 256 KiB.
+FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
+  GuardEngineOpens(place.st);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+              SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(place.real, &impl->db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
+    sqlite3_close_v2(impl->db);
+    impl->db = nullptr;
+    FileStatus status = StatusFromErrno(err);
+    return status.Is("30") ? StatusFromSqlite(rc, err, Phase::kOpen) : status;
+  }
+  sqlite3* db = impl->db;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_handler(db, WaitForLock, impl);
+  return Exec(db,
+              "PRAGMA synchronous = FULL;"
+              "PRAGMA cache_size = -256;"
+              "PRAGMA cell_size_check = ON;"
+              "PRAGMA wal_autocheckpoint = 48;"
+              "PRAGMA journal_size_limit = 262144;"
+              "PRAGMA locking_mode = EXCLUSIVE");
+}
+
+// The first look at the file lets the engine recover a run that was
+// killed: a hot journal is rolled back, and a log is folded into the file
+// and removed (the file is put back in rollback mode), which takes the
+// file alone for a moment. A file that cannot be written is read as it is.
+FileStatus Recover(sqlite3* db) {
+  SqliteStmt mode;
+  int rc = mode.Ready(db, "PRAGMA journal_mode");
+  if (rc == SQLITE_OK) rc = mode.Step();
+  if (rc != SQLITE_ROW)
+    return StatusFromSqlite(rc, mode.step_errno(), Phase::kOpen);
+  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
+  bool logging = name != nullptr &&
+                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
+  mode.Finalize();
+  if (!logging || sqlite3_db_readonly(db, "main") == 1) return kSuccess;
+  return Exec(db, kRollbackMode);
+}
+
+// A reader lets go of whatever lock the recovery left it (the file alone)
+// and takes the shared lock that it keeps to the close.
+FileStatus ShareWithReaders(sqlite3* db) {
+  FileStatus status = Exec(db, "PRAGMA locking_mode = NORMAL");
+  if (status.Ok()) status = Exec(db, "PRAGMA schema_version");
+  if (status.Ok()) status = Exec(db, "PRAGMA locking_mode = EXCLUSIVE");
+  return status;
 }
 
 // Checks that the open file is a catalogue: "00", "39", or the engine's
@@ -486,27 +593,54 @@ FileStatus Check(sqlite3* db) {
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
 }
 
-// An existing file that an open for output finds: a catalogue is emptied in
-// place, in one transaction.
-FileStatus EmptyCatalogue(sqlite3* db) {
+// Checks, in one transaction that takes the file alone and keeps it so,
+// that it is a catalogue; an open for output also empties it.
+FileStatus CheckAlone(sqlite3* db, bool empty) {
   FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
   status = Check(db);
-  if (status.Ok()) status = Exec(db, "DELETE FROM listem");
+  if (status.Ok() && empty) status = Exec(db, "DELETE FROM listem");
   if (status.Ok()) return Exec(db, "COMMIT");
   Exec(db, "ROLLBACK");
   return status;
 }
 
-FileStatus CreateNew(sqlite3* db) {
-  FileStatus status = Exec(db, "BEGIN EXCLUSIVE");
-  if (!status.Ok()) return status;
-  int rc = CreateCatalogue(db);
-  if (rc != SQLITE_OK) {
-    Exec(db, "ROLLBACK");
-    return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+// An open for output finds no file, or one that is not a catalogue. Only a
+// regular file with no other link is replaced, once its bytes, read in
+// full, are found not to be a sound catalogue; a link's target or a file
+// with other links is never touched ("37"). "00" with *again when the
+// place changed: a new catalogue is there, or another program was first.
+FileStatus MakeCatalogue(const char* path, const FilePlace& place,
+                         bool* again) {
+  *again = true;
+  FileStatus status = kSuccess;
+  if (place.exists) {
+    if (!place.replaceable) return kReadOnly;
+    bool changed = false, catalogue = false;
+    status = JudgeInFull(path, place.st, &changed, &catalogue);
+    if (status.Ok() && !changed && catalogue)
+      return kIoFailure;  // the engine could not read what is a catalogue
+    if (status.Ok() && !changed)
+      status = RemoveReplaced(path, place.st, &changed);
+    if (!status.Ok() || changed) return status;
   }
-  return Exec(db, "COMMIT");
+  bool taken = false;
+  return PlaceFreshCatalogue(path, &taken);
+}
+
+constexpr int kOpenAttempts = 4;
+
+// A handle's engine state, or null when memory has run out. Not operator
+// new: its nothrow form still throws inside when memory is short, and the
+// run would abort instead of ending with "30".
+KeyedFile::Impl* NewImpl() {
+  void* memory = std::malloc(sizeof(KeyedFile::Impl));
+  return memory == nullptr ? nullptr : new (memory) KeyedFile::Impl;
+}
+
+void DeleteImpl(KeyedFile::Impl* impl) {
+  impl->~Impl();
+  std::free(impl);
 }
 
 }  // namespace
@@ -517,7 +651,8 @@ KeyedFile::KeyedFile(OnFailure on_failure, const char* path)
 KeyedFile::~KeyedFile() {
   if (impl_ != nullptr) {
     Unregister(this);
-    delete impl_;
+    impl_->Finish();
+    DeleteImpl(impl_);
   }
 }
 
@@ -528,75 +663,95 @@ FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
   return status;
 }
 
-FileStatus KeyedFile::Open(Mode mode, CallSite site) {
-  if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
-  if (!Register(this)) return Gate(kIoFailure, site);  // too many
-  Impl* impl = new Impl;
-  impl->path = path_;
-  impl->mode = mode;
+// One attempt at the open: look at the place, start the engine on it, let
+// it recover a killed run, take the lock the mode needs and check the file.
+// An open for output that finds no catalogue makes one and sets *again.
+FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
+  *again = false;
+  Access access = mode == Mode::kInput         ? Access::kRead
+                  : mode == Mode::kInputOutput ? Access::kUpdate
+                                               : Access::kCreate;
+  FilePlace place;
+  FileStatus status = LookAt(path_, access, &place);
+  if (status.Ok() && !place.exists) {
+    // Side files are judged against the catalogue this open would make.
+    place.st.st_uid = geteuid();
+    place.st.st_gid = getegid();
+    place.st.st_mode = S_IFREG | 0644;
+    if (!SideFilesTrusted(place.real, place.st)) return kNotCatalogue;
+    return MakeCatalogue(path_, place, again);
+  }
+  // Checked again as the engine opens each one.
+  if (status.Ok() && !SideFilesTrusted(place.real, place.st))
+    return kNotCatalogue;
+  if (status.Ok()) status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
-  impl->journal_found =
-      SideFile(path_, "-journal", journal) && stat(journal, &journal_st) == 0;
-  FileStatus status = kSuccess;
-  bool writes = mode != Mode::kInput;
-
-  struct stat st;
-  bool exists = stat(path_, &st) == 0;
-  if (!exists && errno != ENOENT) {
-    status = errno == EACCES ? kReadOnly : kIoFailure;
-  } else if (!exists && mode != Mode::kOutput) {
-    status = kMissing;  // never created by an open for input or input-output
-  } else if (exists && !S_ISREG(st.st_mode)) {
-    status = writes && mode == Mode::kOutput ? kReadOnly : kNotCatalogue;
-  } else if (exists && access(path_, R_OK) != 0) {
-    status = kReadOnly;
-  } else if (writes && ((exists && ReadOnly(path_)) || DirectoryReadOnly(path_))) {
-    status = kReadOnly;  // refused now, not at the first write
-  }
-
-  if (status.Ok()) status = Connect(path_, !exists, &impl->db);
-  if (status.Ok() && writes && sqlite3_db_readonly(impl->db, "main") == 1)
+  impl->journal_found = SideFile(place.real, "-journal", journal) &&
+                        stat(journal, &journal_st) == 0;
+  if (status.Ok()) status = Recover(impl->db);
+  if (status.Ok() && mode != Mode::kInput &&
+      sqlite3_db_readonly(impl->db, "main") == 1)
     status = kReadOnly;
   // Updaters search by title: a larger cache keeps the index's upper pages.
   if (status.Ok() && mode == Mode::kInputOutput)
     status = Exec(impl->db, "PRAGMA cache_size = -1024");
-
   if (status.Ok() && mode == Mode::kInput) {
-    status = Check(impl->db);  // takes the shared lock, kept to the close
-  } else if (status.Ok() && mode == Mode::kInputOutput) {
-    status = Exec(impl->db, "BEGIN EXCLUSIVE");
-    if (status.Ok()) {
-      status = Check(impl->db);
-      Exec(impl->db, status.Ok() ? "COMMIT" : "ROLLBACK");
-    }
-  } else if (mode == Mode::kOutput && (status.Ok() || status.Is("39"))) {
-    if (status.Ok()) status = exists ? EmptyCatalogue(impl->db) : CreateNew(impl->db);
-    if (status.Is("39")) {
-      // Not a catalogue at all: replaced by a new one. The engine lets go
-      // of the file before it is cut to nothing and opened afresh.
-      sqlite3_close_v2(impl->db);
-      impl->db = nullptr;
-      int fd = open(path_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-      status = fd < 0 ? kReadOnly : kSuccess;
-      if (fd >= 0) close(fd);
-      if (status.Ok()) status = Connect(path_, false, &impl->db);
-      if (status.Ok()) status = CreateNew(impl->db);
-    }
+    status = ShareWithReaders(impl->db);
+    if (status.Ok()) status = Check(impl->db);  // the shared lock, kept
+  } else if (status.Ok()) {
+    status = CheckAlone(impl->db, mode == Mode::kOutput);
   }
+  if (status.Is("39") && mode == Mode::kOutput && !UntrustedSideFileMet()) {
+    // Not a catalogue at all. The engine lets go of the file first.
+    sqlite3_close_v2(impl->db);
+    impl->db = nullptr;
+    return MakeCatalogue(path_, place, again);
+  }
+  return status;
+}
 
-  if (!status.Ok()) {
-    delete impl;
-    Unregister(this);
-    return Gate(status, site);
+FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  if (impl_ != nullptr) return Gate(kAlreadyOpen, site);
+  if (!Register(this)) return Gate(kIoFailure, site);  // too many
+  StartEngine();  // before any use of the engine, a new catalogue's too
+  // Within one second in all, however often the file was busy or the
+  // place changed under this open.
+  long long deadline = NowMs() + 1000;
+  FileStatus status = kLockConflict;
+  for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
+    Impl* impl = NewImpl();
+    if (impl == nullptr) {
+      status = kIoFailure;  // out of memory
+      break;
+    }
+    impl->path = path_;
+    impl->mode = mode;
+    impl->open_deadline_ms = deadline;
+    bool again = false;
+    status = OpenOnce(mode, impl, &again);
+    if (status.Ok() && !again && impl->db != nullptr) {
+      impl->opening = false;
+      impl_ = impl;
+      return Gate(kSuccess, site);
+    }
+    DeleteImpl(impl);  // lets go of every lock
+    if (status.Is("61")) {
+      PauseBriefly();
+      continue;
+    }
+    if (!status.Ok()) break;
+    status = kLockConflict;  // the place kept changing under this open
+    ++attempt;
   }
-  impl_ = impl;
-  return Gate(kSuccess, site);
+  Unregister(this);
+  return Gate(status, site);
 }
 
 FileStatus KeyedFile::Close(CallSite site) {
   if (impl_ == nullptr) return Gate(kNotOpen, site);
-  delete impl_;
+  impl_->Finish();
+  DeleteImpl(impl_);
   impl_ = nullptr;
   Unregister(this);
   return Gate(kSuccess, site);
@@ -624,13 +779,13 @@ FileStatus KeyedFile::StartLast(Key key, CallSite site) {
 FileStatus KeyedFile::Write(const Listem& area, CallSite site) {
   if (impl_ == nullptr || impl_->mode == Mode::kInput)
     return Gate(kWriteNotAllowed, site);
-  return Gate(impl_->Store(kInsert, area, kSuccess), site);
+  return Gate(impl_->Store(false, area), site);
 }
 
 FileStatus KeyedFile::Rewrite(const Listem& area, CallSite site) {
   if (impl_ == nullptr || impl_->mode != Mode::kInputOutput)
     return Gate(kUpdateNotAllowed, site);
-  return Gate(impl_->Store(kUpdate, area, kNotFound), site);
+  return Gate(impl_->Store(true, area), site);
 }
 
 FileStatus KeyedFile::Delete(const Listem& area, CallSite site) {
@@ -644,7 +799,8 @@ void CloseAllFiles() {
     if (slot == nullptr) continue;
     KeyedFile* file = slot;
     slot = nullptr;
-    delete file->impl_;
+    file->impl_->Finish();
+    DeleteImpl(file->impl_);
     file->impl_ = nullptr;
   }
 }

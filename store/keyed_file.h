@@ -26,8 +26,12 @@ class KeyedFile {
   KeyedFile& operator=(const KeyedFile&) = delete;
 
   // Input shares the file with readers; input-output and output hold it
-  // alone ("61" when that cannot be had within a second). Input and
-  // input-output need the file ("35"); output creates or empties it. The
+  // alone ("61" when that cannot be had within one second in all). Input
+  // and input-output need the file ("35"); output empties a catalogue, also
+  // through a link, and otherwise makes a new one, replacing only a regular
+  // file with no other link that is not a catalogue ("37" for anything
+  // else). "37" also when a file or directory it must write is read-only,
+  // "39" when the file or a side file beside it is not to be trusted. The
   // read position starts before the first item in number order.
   FileStatus Open(Mode mode, CallSite site);
   FileStatus Close(CallSite site);
@@ -57,10 +61,11 @@ class KeyedFile {
   FileStatus status() const { return status_; }
   bool is_open() const { return impl_ != nullptr; }
 
- private:
   struct Impl;  // the engine connection, its statements, the read position
 
+ private:
   FileStatus Gate(FileStatus status, CallSite site);
+  FileStatus OpenOnce(Mode mode, Impl* impl, bool* again);
 
   OnFailure on_failure_;
   const char* path_;

@@ -4,10 +4,16 @@
 
 #include <cerrno>
 
+#include "side_files.h"
+
 namespace catalogue {
 
 FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase) {
   bool at_open = phase == Phase::kOpen;
+  // Whatever the engine made of it, a planted side file is not honoured.
+  if ((rc & 0xFF) != SQLITE_OK && (rc & 0xFF) != SQLITE_ROW &&
+      (rc & 0xFF) != SQLITE_DONE && UntrustedSideFileMet())
+    return kNotCatalogue;
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -33,6 +39,23 @@ FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
       return at_open ? kReadOnly : kIoFailure;
+    default:
+      return kIoFailure;
+  }
+}
+
+FileStatus StatusFromErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kNoRoom;
+    case ENOENT:
+      return kMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kReadOnly;
     default:
       return kIoFailure;
   }

@@ -1,12 +1,20 @@
-// A prepared statement that finalizes itself. Only the keyed file layer uses
-// it; no SQL text in this project is ever built from data.
+// A prepared statement that finalizes itself, and a script run at once: the
+// only two ways the store hands SQL to the engine, and both take SqlText, so
+// no SQL text in this project is ever built from data.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cerrno>
 
+#include "sql_text.h"
+
 namespace catalogue {
+
+// Runs every statement of `sql`: SQLITE_OK or the engine's error.
+inline int RunSql(sqlite3* db, SqlText sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
 
 class SqliteStmt {
  public:
@@ -17,13 +25,13 @@ class SqliteStmt {
 
   // Prepares `sql` on first use; later calls only reset it. SQLITE_OK or the
   // engine's error.
-  int Ready(sqlite3* db, const char* sql) {
+  int Ready(sqlite3* db, SqlText sql) {
     if (stmt_ != nullptr) {
       sqlite3_reset(stmt_);
       return SQLITE_OK;
     }
-    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_,
-                              nullptr);
+    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                              &stmt_, nullptr);
   }
   // The bytes are read in place: they must stay put until the statement
   // is reset or bound again.

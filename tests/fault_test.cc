@@ -547,6 +547,9 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
     char probability[16];
     std::snprintf(probability, sizeof probability, "%d.%03d", permille / 1000,
                   permille % 1000);
+    // Read before TUNEZ starts: once it has the file, it holds it alone.
+    ItemList kept = Items(dir.File());
+    ASSERT_EQ(1u, kept.size());
     ProgramProcess tunez;
     ProcessOptions run;
     run.dir = dir.path();
@@ -556,7 +559,6 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
                          probability + ",failinfo=5"},
                         BuiltProgram("TUNEZ"));
     ASSERT_TRUE(tunez.Start(run));
-    ItemList kept = Items(dir.File());
     std::string pending;
     const int kAdds = 12;
     for (int n = 1; n <= kAdds; ++n) {
@@ -597,6 +599,58 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
               "acknowledged items checked; seed %llu\n",
               rounds, failed_runs, acknowledged,
               static_cast<unsigned long long>(seed));
+}
+
+// Reads that fail at random while TINIT looks at a sound catalogue: it may
+// empty it (when its reads got through), or end with "30" and leave it as
+// it was, but it never takes a read error for "not a catalogue" and
+// replaces the file.
+TEST(RandomFaults, TinitNeverReplacesACatalogueItCouldNotRead) {
+  std::string fiu_run = Tool("fiu-run");
+  if (fiu_run.empty())
+    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
+  int rounds = CountFromEnv("CATALOGUE_FAULT_ROUNDS", 20);
+  int refused = 0;
+  for (int round = 0; round < rounds && !testing::Test::HasFailure();
+       ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    TempDir dir;
+    std::vector<PlacedItem> shelf;
+    for (int i = 1; i <= 40; ++i)
+      shelf.push_back({std::to_string(10000 + i), "TITLE " + std::to_string(i),
+                       "CD", "ARTIST"});
+    MakeCatalogue(dir, shelf);
+    std::string before = ReadFileBytes(dir.File());
+    struct stat was;
+    ASSERT_EQ(0, stat(dir.File().c_str(), &was));
+    ProgramProcess tinit;
+    ProcessOptions run;
+    run.dir = dir.path();
+    run.argv = UnderFiu(fiu_run, "",
+                        {"enable_random name=posix/io/rw/pread,"
+                         "probability=0.5,failinfo=5"},
+                        BuiltProgram("TINIT"));
+    ASSERT_TRUE(tinit.Start(run));
+    ProcessEnd end = tinit.Wait(kTimeoutMs);
+    ASSERT_FALSE(end.timed_out);
+    ASSERT_EQ(0, end.term_signal);
+    struct stat now;
+    ASSERT_EQ(0, stat(dir.File().c_str(), &now));
+    EXPECT_EQ(was.st_ino, now.st_ino) << "the catalogue was replaced";
+    if (end.exit_code == 99 && before == ReadFileBytes(dir.File())) {
+      ++refused;
+      EXPECT_EQ("", ReportProblems(tinit.err(), "30", "TINIT"))
+          << Escaped(tinit.err());
+    } else {
+      // Emptied; the seed is there unless its own write failed.
+      EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+      ItemList after = Items(dir.File());
+      EXPECT_TRUE(after.empty() || after == ItemList{kSeedItem})
+          << testing::PrintToString(after);
+    }
+  }
+  std::printf("random read faults: %d runs, %d ended with 30\n", rounds,
+              refused);
 }
 
 }  // namespace

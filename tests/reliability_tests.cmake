@@ -1,9 +1,10 @@
 # Reliability: programs killed mid-write, injected I/O faults, a full disk,
-# broken and foreign files, and the check that no SQL text is built at run
-# time. scripts/soak.sh runs the same executables with more rounds.
+# broken and foreign files, and the checks that no SQL text is built at
+# run time. scripts/soak.sh runs the same executables with more rounds.
 add_library(reliability_support STATIC
   reliability/program_process.h reliability/program_process.cc
   reliability/catalogue_state.h reliability/catalogue_state.cc
+  reliability/updater_at_work.h reliability/updater_at_work.cc
 )
 target_include_directories(reliability_support PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/reliability)
@@ -18,9 +19,30 @@ target_link_libraries(fault_test PRIVATE reliability_support pty_harness)
 catalogue_test(broken_file_test broken_file_test.cc)
 target_link_libraries(broken_file_test PRIVATE reliability_support)
 
-add_test(NAME check_sql_literals
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh
-          ${PROJECT_SOURCE_DIR})
-add_test(NAME check_sql_literals_self_test
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_literals.sh --self-test
-          ${PROJECT_SOURCE_DIR})
+# SQL reaches the engine through one wrapper, which takes only SqlText; a
+# literal makes one, text from data does not compile.
+add_test(NAME check_sql_calls
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_sql_calls.sh ${PROJECT_SOURCE_DIR})
+foreach(kind literal data)
+  add_test(NAME sql_text_from_${kind}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+            $<$<STREQUAL:${kind},literal>:-DFROM_LITERAL>
+            -I${PROJECT_SOURCE_DIR}/store
+            ${CMAKE_CURRENT_LIST_DIR}/sql_text_from_data.cc)
+endforeach()
+set_tests_properties(sql_text_from_data PROPERTIES
+  PASS_REGULAR_EXPRESSION "g_typed.* is not usable in a constant expression")
+
+catalogue_test(start_together_test start_together_test.cc)
+target_link_libraries(start_together_test PRIVATE reliability_support)
+
+catalogue_test(hostile_place_test hostile_place_test.cc)
+target_link_libraries(hostile_place_test PRIVATE reliability_support)
+
+catalogue_test(readers_write_nothing_test readers_write_nothing_test.cc)
+
+catalogue_test(nearly_full_disk_test nearly_full_disk_test.cc)
+target_link_libraries(nearly_full_disk_test PRIVATE reliability_support)
+
+catalogue_test(out_of_memory_test out_of_memory_test.cc)
+target_link_libraries(out_of_memory_test PRIVATE reliability_support)

@@ -1,0 +1,228 @@
+#include "fresh_catalogue.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue_schema.h"
+#include "sqlite_status.h"
+#include "sqlite_stmt.h"
+
+namespace catalogue {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The largest file judged in memory: a catalogue of 100,000 items is far
+// smaller.
+constexpr off_t kLargestJudged = 256LL * 1024 * 1024;
+
+FileStatus FromErrno(int err) {
+  FileStatus status = StatusFromErrno(err);
+  return status.Is("35") ? kIoFailure : status;
+}
+
+// The bytes of an empty catalogue, made by the engine in memory. Null when
+// it could not be made (out of memory); free with sqlite3_free.
+unsigned char* EmptyCatalogueImage(sqlite3_int64* size) {
+  sqlite3* db = nullptr;
+  unsigned char* image = nullptr;
+  if (sqlite3_open_v2(":memory:", &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+          SQLITE_OK &&
+      RunSql(db, "BEGIN") == SQLITE_OK && CreateCatalogue(db) == SQLITE_OK &&
+      RunSql(db, "COMMIT") == SQLITE_OK)
+    image = sqlite3_serialize(db, "main", size, 0);
+  sqlite3_close_v2(db);
+  return image;
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, sqlite3_int64 size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, static_cast<std::size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    size -= n;
+  }
+  return true;
+}
+
+void DirectoryOf(const char* path, char (&dir)[4096]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::snprintf(dir, sizeof dir, ".");
+  } else if (slash == path) {
+    std::snprintf(dir, sizeof dir, "/");
+  } else {
+    std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path),
+                  path);
+  }
+}
+
+// Gives the unnamed file `fd` the name `path`; fails with EEXIST when the
+// name is taken.
+bool LinkUnnamed(int fd, const char* path) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != ENOENT) return false;
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0;
+}
+
+// A file system without unnamed files: the image is written under a
+// temporary name of its own and linked in from there.
+bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
+                              sqlite3_int64 size) {
+  char temporary[4096];
+  int n = std::snprintf(temporary, sizeof temporary, "%s.new-%ld", path,
+                        static_cast<long>(getpid()));
+  if (n <= 0 || n >= static_cast<int>(sizeof temporary)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                               O_CLOEXEC | O_NOCTTY,
+                0644);
+  if (fd < 0) return false;
+  bool linked = WriteAll(fd, image, size) && fsync(fd) == 0 &&
+                link(temporary, path) == 0;
+  int err = errno;
+  close(fd);
+  unlink(temporary);
+  errno = err;
+  return linked;
+}
+
+// Reads what is left of `fd` into a buffer of the engine's (free with
+// sqlite3_free). "30" on a read error or when memory runs out.
+FileStatus ReadAll(int fd, unsigned char** bytes, sqlite3_int64* size) {
+  sqlite3_int64 capacity = 0;
+  for (;;) {
+    if (*size == capacity) {
+      capacity = capacity == 0 ? 65536 : capacity * 2;
+      void* grown = sqlite3_realloc64(*bytes, static_cast<sqlite3_uint64>(capacity));
+      if (grown == nullptr) return kIoFailure;
+      *bytes = static_cast<unsigned char*>(grown);
+    }
+    ssize_t n = read(fd, *bytes + *size, static_cast<std::size_t>(capacity - *size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kIoFailure;
+    if (n == 0) return kSuccess;
+    *size += n;
+  }
+}
+
+// Whether `bytes` are a catalogue with nothing damaged, judged by the
+// engine on a copy in memory.
+bool SoundCatalogue(unsigned char* bytes, sqlite3_int64 size) {
+  if (bytes == nullptr || size == 0) return false;
+  sqlite3* db = nullptr;
+  bool sound = false;
+  if (sqlite3_open_v2(":memory:", &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_deserialize(db, "main", bytes, size, size,
+                          SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+    int rc = SQLITE_OK;
+    sound = CheckCatalogue(db, &rc) == SchemaCheck::kCatalogue &&
+            NothingDamaged(db);
+  }
+  sqlite3_close_v2(db);
+  return sound;
+}
+
+}  // namespace
+
+FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
+  *taken = false;
+  sqlite3_int64 size = 0;
+  unsigned char* image = EmptyCatalogueImage(&size);
+  if (image == nullptr) return kIoFailure;
+  char dir[4096];
+  DirectoryOf(path, dir);
+
+  bool linked = false;
+  int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    linked = WriteAll(fd, image, size) && fsync(fd) == 0 && LinkUnnamed(fd, path);
+    int err = errno;
+    close(fd);
+    errno = err;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    linked = LinkThroughTemporaryName(path, image, size);
+  }
+  int err = errno;
+  sqlite3_free(image);
+  if (!linked) {
+    if (err == EEXIST) {
+      *taken = true;
+      return kSuccess;
+    }
+    return FromErrno(err);
+  }
+  // The new name is as durable as the items that will go into the file.
+  int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return kSuccess;
+}
+
+FileStatus JudgeInFull(const char* path, const struct stat& seen,
+                       bool* changed, bool* catalogue) {
+  *changed = false;
+  *catalogue = false;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                          O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) {
+      *changed = true;
+      return kSuccess;
+    }
+    return FromErrno(errno).Is("37") ? kReadOnly : kIoFailure;
+  }
+  struct stat now;
+  FileStatus status = kSuccess;
+  unsigned char* bytes = nullptr;
+  sqlite3_int64 size = 0;
+  if (fstat(fd, &now) != 0) {
+    status = kIoFailure;
+  } else if (!SameFile(now, seen)) {
+    *changed = true;
+  } else if (now.st_size > kLargestJudged) {
+    status = kIoFailure;  // far larger than any catalogue: not decided
+  } else {
+    status = ReadAll(fd, &bytes, &size);
+  }
+  close(fd);
+  if (status.Ok() && !*changed) *catalogue = SoundCatalogue(bytes, size);
+  sqlite3_free(bytes);
+  return status;
+}
+
+FileStatus RemoveReplaced(const char* path, const struct stat& seen,
+                          bool* changed) {
+  struct stat now;
+  *changed = lstat(path, &now) != 0 || !SameFile(now, seen);
+  if (*changed) return kSuccess;
+  if (unlink(path) == 0) return kSuccess;
+  if (errno == ENOENT) {
+    *changed = true;
+    return kSuccess;
+  }
+  return FromErrno(errno).Is("30") ? kIoFailure : kReadOnly;
+}
+
+}  // namespace catalogue

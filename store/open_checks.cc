@@ -1,0 +1,83 @@
+#include "open_checks.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sqlite_status.h"
+
+namespace catalogue {
+namespace {
+
+// Read-only as the user means it: no write permission for us, or no write
+// bit at all (which even the superuser is held to here).
+bool ReadOnly(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return true;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         access(path, W_OK) != 0;
+}
+
+bool DirectoryReadOnly(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return ReadOnly(".");
+  if (slash == path) return ReadOnly("/");
+  char dir[4096];
+  std::size_t n = static_cast<std::size_t>(slash - path);
+  if (n >= sizeof dir) return true;
+  std::memcpy(dir, path, n);
+  dir[n] = '\0';
+  return ReadOnly(dir);
+}
+
+// Not being able to look at the file is never "35" or "24".
+FileStatus CannotLook(int err) {
+  return StatusFromErrno(err).Is("37") ? kReadOnly : kIoFailure;
+}
+
+}  // namespace
+
+FileStatus LookAt(const char* path, Access access, FilePlace* place) {
+  bool create = access == Access::kCreate;
+  struct stat own;
+  if (lstat(path, &own) != 0) {
+    if (errno != ENOENT) return CannotLook(errno);
+    if (!create) return kMissing;  // never created by input or input-output
+    if (std::snprintf(place->real, sizeof place->real, "%s", path) >=
+        static_cast<int>(sizeof place->real))
+      return kIoFailure;
+    return DirectoryReadOnly(place->real) ? kReadOnly : kSuccess;
+  }
+  place->exists = true;
+  place->link = S_ISLNK(own.st_mode);
+  if (place->link) {
+    // A link's target is opened as any file, but never made or replaced.
+    if (stat(path, &place->st) != 0) {
+      if (errno == ENOENT) return create ? kReadOnly : kMissing;
+      return errno == ELOOP ? kNotCatalogue : CannotLook(errno);
+    }
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) return CannotLook(errno);
+    if (std::snprintf(place->real, sizeof place->real, "%s", real) >=
+        static_cast<int>(sizeof place->real))
+      return kIoFailure;
+  } else {
+    place->st = own;
+    if (std::snprintf(place->real, sizeof place->real, "%s", path) >=
+        static_cast<int>(sizeof place->real))
+      return kIoFailure;
+  }
+  if (!S_ISREG(place->st.st_mode)) return create ? kReadOnly : kNotCatalogue;
+  place->replaceable = !place->link && place->st.st_nlink == 1;
+  if (::access(place->real, R_OK) != 0) return kReadOnly;
+  if (access != Access::kRead &&
+      (ReadOnly(place->real) || DirectoryReadOnly(place->real)))
+    return kReadOnly;  // refused now, not at the first write
+  return kSuccess;
+}
+
+}  // namespace catalogue
