@@ -331,7 +331,7 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
   ProgramProcess run;
   std::vector<std::string> argv = AsUser(place.run_as);
   argv.push_back(BuiltProgram(program.name));
-  ASSERT_TRUE(run.Start({dir.path(), argv, {}}));
+  ASSERT_TRUE(run.Start(InDir(dir.path(), argv)));
   long long start = ProgramProcess::NowMs();
   run.Send(program.input);
   ProcessEnd end = run.Wait(10000);

@@ -66,7 +66,7 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
               FreeBytes(dir.path()), ReadFileBytes(dir.File()).size());
 
   ProgramProcess tunez;
-  ASSERT_TRUE(tunez.Start({dir.path(), {BuiltProgram("TUNEZ")}, {}}));
+  ASSERT_TRUE(tunez.Start(InDir(dir.path(), {BuiltProgram("TUNEZ")})));
   std::string input;
   for (int i = 0; i < 2000; ++i) input += "ADDED TITLE\rLP\rADDED ARTIST\rY\r";
   tunez.Send(input);

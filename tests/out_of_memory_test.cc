@@ -49,11 +49,10 @@ TEST_P(OutOfMemory, EndsWithTheReportNeverAnAbort) {
     TempDir dir;
     WriteFileBytes(dir.File(), sound);
     ProgramProcess run;
-    ASSERT_TRUE(run.Start({dir.path(),
-                           {"/usr/bin/prlimit",
-                            "--data=" + std::to_string(kib * 1024),
-                            BuiltProgram(program.name)},
-                           {}}));
+    ASSERT_TRUE(run.Start(InDir(dir.path(),
+                                {"/usr/bin/prlimit",
+                                 "--data=" + std::to_string(kib * 1024),
+                                 BuiltProgram(program.name)})));
     run.Send(program.input);
     ProcessEnd end = run.Wait(10000);
     ASSERT_FALSE(end.timed_out);

@@ -83,12 +83,11 @@ std::vector<Outcome> RunTogether(const TempDir& dir,
   std::vector<std::unique_ptr<ProgramProcess>> running;
   for (const Program& p : programs) {
     running.push_back(std::make_unique<ProgramProcess>());
-    running.back()->Start(
-        {dir.path(),
-         {"/bin/sh", "-c",
-          "exec 9<\"$1\" && flock -s 9 && exec 9<&- && exec \"$2\"", "sh",
-          gate, BuiltProgram(p.name)},
-         {}});
+    running.back()->Start(InDir(
+        dir.path(),
+        {"/bin/sh", "-c",
+         "exec 9<\"$1\" && flock -s 9 && exec 9<&- && exec \"$2\"", "sh",
+         gate, BuiltProgram(p.name)}));
     running.back()->Send(p.input);
     running.back()->CloseInput();
   }

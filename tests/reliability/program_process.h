@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "child_process.h"
 
-// dir, argv (argv[0] is the file executed), env, file_size_limit...
+// argv (argv[0] is the file executed), dir, env, file_size_limit...
 using ProcessOptions = harness::ChildOptions;
 // exit_code, term_signal, timed_out, and the outputs.
 using ProcessEnd = harness::ProcessResult;
@@ -18,6 +20,15 @@ class ProgramProcess : public harness::ChildProcess {
   static long long NowMs() { return harness::NowMs(); }
   static long long NowUs() { return harness::NowUs(); }
 };
+
+// Options that run `argv` in `dir`, everything else as by default.
+inline ProcessOptions InDir(const std::string& dir,
+                            std::vector<std::string> argv) {
+  ProcessOptions options;
+  options.argv = std::move(argv);
+  options.dir = dir;
+  return options;
+}
 
 // Full path of a built catalogue program.
 std::string BuiltProgram(const char* name);

@@ -9,7 +9,7 @@ bool StartAddingUpdater(ProgramProcess& tunez, const std::string& dir,
                         const std::vector<std::string>& launcher) {
   std::vector<std::string> argv = launcher;
   argv.push_back(BuiltProgram("TUNEZ"));
-  if (!tunez.Start({dir, argv, {}})) return false;
+  if (!tunez.Start(InDir(dir, argv))) return false;
   std::string input;
   for (int i = 0; i < adds; ++i) input += title + "\rCD\rSOMEONE\rY\r";
   tunez.Send(input);
