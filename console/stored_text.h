@@ -6,6 +6,10 @@
 
 namespace catalogue {
 
+// How many of the first `len` bytes are printable ASCII (0x20 to 0x7E) before
+// the first that is not: `len` when all are. Eight bytes a step.
+std::size_t PrintableAsciiRun(const unsigned char* bytes, std::size_t len);
+
 // Copies the first bytes of `in` (`len` bytes) to `out`, each byte that is
 // not part of a printable UTF-8 character written as '?', so the copy has
 // exactly as many bytes. Stops before a character that would pass `room`;

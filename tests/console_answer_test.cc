@@ -310,5 +310,26 @@ TEST(ShowableBytes, StopsBeforeACharacterPastTheRoom) {
   EXPECT_EQ("A\xe6\x97\xa5?", std::string(out, 5));
 }
 
+// The run is found eight bytes at a time: a byte that ends it is found at
+// every place, in fields of every width a program shows.
+TEST(PrintableAsciiRun, EndsAtTheFirstByteThatIsNotPrintableAscii) {
+  const unsigned char enders[] = {0x00, 0x1F, 0x7F, 0x80, 0xC2, 0xFF};
+  for (std::size_t len = 0; len <= 80; ++len) {
+    std::string plain(len, ' ');
+    for (std::size_t i = 0; i < len; ++i) plain[i] = static_cast<char>(0x20 + (i * 7) % 95);
+    auto run = [](const std::string& t) {
+      return PrintableAsciiRun(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+    };
+    ASSERT_EQ(len, run(plain));
+    for (std::size_t at = 0; at < len; ++at) {
+      for (unsigned char ender : enders) {
+        std::string field = plain;
+        field[at] = static_cast<char>(ender);
+        ASSERT_EQ(at, run(field)) << "width " << len << ", byte " << int(ender) << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace catalogue
