@@ -24,7 +24,8 @@
 //   "46" a read after "10" or after a start that failed.
 //   "47", "48", "49" a read, a write, a rewrite or delete that the handle's
 //        mode (or a closed handle) does not allow.
-//   "61" the lock the open needs could not be had within one second.
+//   "61" the lock the open needs could not be had within one second, or
+//        the place kept changing under the open.
 #pragma once
 
 #include "catalogue_schema.h"
