@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "catalogue_schema.h"
-#include "sqlite_status.h"
 #include "sqlite_stmt.h"
 
 namespace catalogue {
@@ -22,11 +21,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // The largest file judged in memory: a catalogue of 100,000 items is far
 // smaller.
 constexpr off_t kLargestJudged = 256LL * 1024 * 1024;
-
-FileStatus FromErrno(int err) {
-  FileStatus status = StatusFromErrno(err);
-  return status.Is("35") ? kIoFailure : status;
-}
 
 // The bytes of an empty catalogue, made by the engine in memory. Null when
 // it could not be made (out of memory); free with sqlite3_free.
@@ -105,20 +99,20 @@ bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
 }
 
 // Reads what is left of `fd` into a buffer of the engine's (free with
-// sqlite3_free). "30" on a read error or when memory runs out.
-FileStatus ReadAll(int fd, unsigned char** bytes, sqlite3_int64* size) {
+// sqlite3_free). False on a read error or when memory runs out.
+bool ReadAll(int fd, unsigned char** bytes, sqlite3_int64* size) {
   sqlite3_int64 capacity = 0;
   for (;;) {
     if (*size == capacity) {
       capacity = capacity == 0 ? 65536 : capacity * 2;
       void* grown = sqlite3_realloc64(*bytes, static_cast<sqlite3_uint64>(capacity));
-      if (grown == nullptr) return kIoFailure;
+      if (grown == nullptr) return false;
       *bytes = static_cast<unsigned char*>(grown);
     }
     ssize_t n = read(fd, *bytes + *size, static_cast<std::size_t>(capacity - *size));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kIoFailure;
-    if (n == 0) return kSuccess;
+    if (n < 0) return false;
+    if (n == 0) return true;
     *size += n;
   }
 }
@@ -144,11 +138,10 @@ bool SoundCatalogue(unsigned char* bytes, sqlite3_int64 size) {
 
 }  // namespace
 
-FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
-  *taken = false;
+int PlaceFreshCatalogue(const char* path) {
   sqlite3_int64 size = 0;
   unsigned char* image = EmptyCatalogueImage(&size);
-  if (image == nullptr) return kIoFailure;
+  if (image == nullptr) return ENOMEM;
   char dir[4096];
   DirectoryOf(path, dir);
 
@@ -164,65 +157,52 @@ FileStatus PlaceFreshCatalogue(const char* path, bool* taken) {
   }
   int err = errno;
   sqlite3_free(image);
-  if (!linked) {
-    if (err == EEXIST) {
-      *taken = true;
-      return kSuccess;
-    }
-    return FromErrno(err);
-  }
+  if (!linked) return err != 0 ? err : EIO;
   // The new name is as durable as the items that will go into the file.
   int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     fsync(dir_fd);
     close(dir_fd);
   }
-  return kSuccess;
+  return 0;
 }
 
-FileStatus JudgeInFull(const char* path, const struct stat& seen,
-                       bool* changed, bool* catalogue) {
-  *changed = false;
-  *catalogue = false;
+Judgement JudgeInFull(const char* path, const struct stat& seen) {
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
                           O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP) {
-      *changed = true;
-      return kSuccess;
-    }
-    return FromErrno(errno).Is("37") ? kReadOnly : kIoFailure;
+    if (errno == ENOENT || errno == ELOOP) return {Judgement::kChanged};
+    return {Judgement::kCannotOpen, errno};
   }
   struct stat now;
-  FileStatus status = kSuccess;
+  Judgement judgement{Judgement::kNotSound};
   unsigned char* bytes = nullptr;
   sqlite3_int64 size = 0;
   if (fstat(fd, &now) != 0) {
-    status = kIoFailure;
+    judgement = {Judgement::kCannotRead};
   } else if (!SameFile(now, seen)) {
-    *changed = true;
+    judgement = {Judgement::kChanged};
   } else if (now.st_size > kLargestJudged) {
-    status = kIoFailure;  // far larger than any catalogue: not decided
-  } else {
-    status = ReadAll(fd, &bytes, &size);
+    judgement = {Judgement::kTooLarge};
+  } else if (!ReadAll(fd, &bytes, &size)) {
+    judgement = {Judgement::kCannotRead};
   }
   close(fd);
-  if (status.Ok() && !*changed) *catalogue = SoundCatalogue(bytes, size);
+  if (judgement.what == Judgement::kNotSound && SoundCatalogue(bytes, size))
+    judgement = {Judgement::kSound};
   sqlite3_free(bytes);
-  return status;
+  return judgement;
 }
 
-FileStatus RemoveReplaced(const char* path, const struct stat& seen,
-                          bool* changed) {
+int RemoveReplaced(const char* path, const struct stat& seen, bool* changed) {
   struct stat now;
   *changed = lstat(path, &now) != 0 || !SameFile(now, seen);
-  if (*changed) return kSuccess;
-  if (unlink(path) == 0) return kSuccess;
+  if (*changed || unlink(path) == 0) return 0;
   if (errno == ENOENT) {
     *changed = true;
-    return kSuccess;
+    return 0;
   }
-  return FromErrno(errno).Is("30") ? kIoFailure : kReadOnly;
+  return errno;
 }
 
 }  // namespace catalogue

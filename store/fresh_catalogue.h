@@ -7,26 +7,34 @@
 
 #include <sys/stat.h>
 
-#include "file_status.h"
-
 namespace catalogue {
 
-// Links a new, empty catalogue in at `path`, where no file is. "00";
-// *taken when another file got there first (nothing done); "37" when the
-// directory cannot be written; "24" when there is no room; else "30".
-FileStatus PlaceFreshCatalogue(const char* path, bool* taken);
+// Links a new, empty catalogue in at `path`, where no file is. 0, or
+// EEXIST when another file got there first (nothing done), ENOMEM when the
+// image cannot be made, else the errno of the step that failed.
+int PlaceFreshCatalogue(const char* path);
+
+// What the bytes of a file an open for output would replace are found to
+// be; `err` is the errno of kCannotOpen.
+struct Judgement {
+  enum What {
+    kSound,       // a sound catalogue: only a read error made the engine
+                  // see otherwise
+    kNotSound,    // not a catalogue, or a damaged one
+    kChanged,     // another file, or none, stands there now
+    kCannotOpen,  // the file cannot be opened to be read
+    kCannotRead,  // a read error, or memory ran out
+    kTooLarge,    // far larger than any catalogue: not decided
+  } what;
+  int err = 0;
+};
 
 // Reads the regular file at `path` in full, without blocking and without
-// following a link, and judges the bytes themselves: "00" with *catalogue
-// when they hold a sound catalogue, so only a read error can have made the
-// engine see otherwise. *changed (and "00") when another file stands there
-// now; "30" on a read error, or when the file is too large to judge.
-FileStatus JudgeInFull(const char* path, const struct stat& seen,
-                       bool* changed, bool* catalogue);
+// following a link, and judges the bytes themselves against `seen`.
+Judgement JudgeInFull(const char* path, const struct stat& seen);
 
-// Unlinks `path` when it is still the file `seen`. "00"; *changed when
-// another file stands there now; "37" when this user may not remove it.
-FileStatus RemoveReplaced(const char* path, const struct stat& seen,
-                          bool* changed);
+// Unlinks `path` when it is still the file `seen`. 0, with *changed when
+// another file stands there now; else the errno of the unlink.
+int RemoveReplaced(const char* path, const struct stat& seen, bool* changed);
 
 }  // namespace catalogue

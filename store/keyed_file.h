@@ -65,6 +65,7 @@ class KeyedFile {
 
  private:
   FileStatus Gate(FileStatus status, CallSite site);
+  FileStatus OpenWithinOneSecond(Mode mode);
   FileStatus OpenOnce(Mode mode, Impl* impl, bool* again);
 
   OnFailure on_failure_;

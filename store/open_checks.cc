@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sqlite_status.h"
-
 namespace catalogue {
 namespace {
 
@@ -34,50 +32,49 @@ bool DirectoryReadOnly(const char* path) {
   return ReadOnly(dir);
 }
 
-// Not being able to look at the file is never "35" or "24".
-FileStatus CannotLook(int err) {
-  return StatusFromErrno(err).Is("37") ? kReadOnly : kIoFailure;
+PlaceFinding Found(PlaceFinding::What what) { return {what, 0}; }
+PlaceFinding CannotLook(int err) { return {PlaceFinding::kCannotLook, err}; }
+
+bool CopyPath(const char* path, FilePlace* place) {
+  return std::snprintf(place->real, sizeof place->real, "%s", path) <
+         static_cast<int>(sizeof place->real);
 }
 
 }  // namespace
 
-FileStatus LookAt(const char* path, Access access, FilePlace* place) {
+PlaceFinding LookAt(const char* path, Access access, FilePlace* place) {
   bool create = access == Access::kCreate;
   struct stat own;
   if (lstat(path, &own) != 0) {
     if (errno != ENOENT) return CannotLook(errno);
-    if (!create) return kMissing;  // never created by input or input-output
-    if (std::snprintf(place->real, sizeof place->real, "%s", path) >=
-        static_cast<int>(sizeof place->real))
-      return kIoFailure;
-    return DirectoryReadOnly(place->real) ? kReadOnly : kSuccess;
+    if (!create) return Found(PlaceFinding::kAbsent);
+    if (!CopyPath(path, place)) return Found(PlaceFinding::kNameTooLong);
+    return Found(DirectoryReadOnly(place->real) ? PlaceFinding::kUnwritable
+                                                : PlaceFinding::kFound);
   }
   place->exists = true;
   place->link = S_ISLNK(own.st_mode);
   if (place->link) {
     // A link's target is opened as any file, but never made or replaced.
     if (stat(path, &place->st) != 0) {
-      if (errno == ENOENT) return create ? kReadOnly : kMissing;
-      return errno == ELOOP ? kNotCatalogue : CannotLook(errno);
+      if (errno == ENOENT) return Found(PlaceFinding::kLinkToNothing);
+      return errno == ELOOP ? Found(PlaceFinding::kLinkLoop)
+                            : CannotLook(errno);
     }
     char real[PATH_MAX];
     if (realpath(path, real) == nullptr) return CannotLook(errno);
-    if (std::snprintf(place->real, sizeof place->real, "%s", real) >=
-        static_cast<int>(sizeof place->real))
-      return kIoFailure;
+    if (!CopyPath(real, place)) return Found(PlaceFinding::kNameTooLong);
   } else {
     place->st = own;
-    if (std::snprintf(place->real, sizeof place->real, "%s", path) >=
-        static_cast<int>(sizeof place->real))
-      return kIoFailure;
+    if (!CopyPath(path, place)) return Found(PlaceFinding::kNameTooLong);
   }
-  if (!S_ISREG(place->st.st_mode)) return create ? kReadOnly : kNotCatalogue;
+  if (!S_ISREG(place->st.st_mode)) return Found(PlaceFinding::kNotRegular);
   place->replaceable = !place->link && place->st.st_nlink == 1;
-  if (::access(place->real, R_OK) != 0) return kReadOnly;
+  if (::access(place->real, R_OK) != 0) return Found(PlaceFinding::kUnreadable);
   if (access != Access::kRead &&
       (ReadOnly(place->real) || DirectoryReadOnly(place->real)))
-    return kReadOnly;  // refused now, not at the first write
-  return kSuccess;
+    return Found(PlaceFinding::kUnwritable);  // refused now, not at the first write
+  return Found(PlaceFinding::kFound);
 }
 
 }  // namespace catalogue

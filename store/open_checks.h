@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-#include "file_status.h"
-
 namespace catalogue {
 
 struct FilePlace {
@@ -19,11 +17,26 @@ struct FilePlace {
 
 enum class Access { kRead, kUpdate, kCreate };
 
-// Looks at `path` without opening it. "00" with *place filled; "35" when it
-// is missing and `access` is not kCreate; "37" when it cannot be read, or
-// (kUpdate, kCreate) the file or the directory it really lives in cannot be
-// written, or kCreate meets a link to nothing or to what is not a regular
-// file; "39" when it is not a regular file; "30" when it cannot be looked at.
-FileStatus LookAt(const char* path, Access access, FilePlace* place);
+// What the look found; `err` is the errno of kCannotLook.
+struct PlaceFinding {
+  enum What {
+    kFound,          // a regular file, or (kCreate) room for one
+    kAbsent,         // nothing at the path
+    kCannotLook,     // the path cannot be looked at
+    kNameTooLong,    // the real path does not fit
+    kUnwritable,     // (kUpdate, kCreate) the file or its directory
+    kLinkToNothing,  // a link whose target is missing
+    kLinkLoop,       // links that never end
+    kNotRegular,     // a directory, a device, a FIFO...
+    kUnreadable,     // a regular file this user may not read
+  } what;
+  int err = 0;
+};
+
+// Looks at `path` without opening it, filling *place as far as it got.
+// kAbsent only when nothing is there and `access` is not kCreate; with
+// kCreate an empty place is kFound (or kUnwritable) with place->exists
+// false.
+PlaceFinding LookAt(const char* path, Access access, FilePlace* place);
 
 }  // namespace catalogue

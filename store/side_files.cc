@@ -93,6 +93,11 @@ int GuardedOpen(const char* path, int flags, int mode) {
 
 }  // namespace
 
+bool SideFileName(const char* path, const char* suffix, SidePath& side) {
+  int n = std::snprintf(side, sizeof side, "%s%s", path, suffix);
+  return n > 0 && n < static_cast<int>(sizeof side);
+}
+
 void GuardEngineOpens(const struct stat& catalogue) {
   g_catalogue = catalogue;
   g_untrusted_met = false;
@@ -108,9 +113,8 @@ void GuardEngineOpens(const struct stat& catalogue) {
 
 bool SideFilesTrusted(const char* real_path, const struct stat& catalogue) {
   for (const char* suffix : kSideSuffixes) {
-    char side[4096];
-    int n = std::snprintf(side, sizeof side, "%s%s", real_path, suffix);
-    if (n <= 0 || n >= static_cast<int>(sizeof side)) return false;
+    SidePath side;
+    if (!SideFileName(real_path, suffix, side)) return false;
     struct stat st;
     if (lstat(side, &st) != 0) {
       if (errno == ENOENT) continue;

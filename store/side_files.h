@@ -12,6 +12,11 @@ namespace catalogue {
 // The three side files of the engine, in the order they are looked at.
 inline constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
+// The name of `path`'s side file with `suffix`, in `side`. False when it
+// does not fit.
+using SidePath = char[4096];
+bool SideFileName(const char* path, const char* suffix, SidePath& side);
+
 // Routes every file the engine opens through a check on the opened file
 // itself: nothing that can block (a FIFO) is waited on, a side file that is
 // not trusted against `catalogue` is refused. Idempotent; the catalogue

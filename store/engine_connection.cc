@@ -1,0 +1,112 @@
+#include "engine_connection.h"
+
+#include <sys/stat.h>
+
+#include <initializer_list>
+
+#include "file_statuses.h"
+#include "side_files.h"
+#include "sqlite_stmt.h"
+
+namespace catalogue {
+
+// Each program runs on one thread: the engine needs no mutexes, and no
+// memory statistics.
+void StartEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  sqlite3_initialize();
+}
+
+FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
+  int rc = RunSql(db, sql);
+  return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+}
+
+// Exclusive locking mode keeps every lock from the first use to the close.
+// A small page cache keeps every program's memory flat: the listings read
+// pages once, in order, and a change touches only a few. The log is folded
+// into the file every 48 pages and then cut back, so it stays under 256 KiB.
+FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
+  GuardEngineOpens(place.st);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+              SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(place.real, &impl->db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
+    sqlite3_close_v2(impl->db);
+    impl->db = nullptr;
+    return StatusOfEngineOpen(rc, err);
+  }
+  sqlite3* db = impl->db;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_handler(db, WaitForLock, &impl->lock_wait);
+  return ExecAtOpen(db,
+                    "PRAGMA synchronous = FULL;"
+                    "PRAGMA cache_size = -256;"
+                    "PRAGMA cell_size_check = ON;"
+                    "PRAGMA wal_autocheckpoint = 48;"
+                    "PRAGMA journal_size_limit = 262144;"
+                    "PRAGMA locking_mode = EXCLUSIVE");
+}
+
+KeyedFile::Impl::~Impl() {
+  FinalizeAll();
+  sqlite3_close_v2(db);
+}
+
+void KeyedFile::Impl::FinalizeAll() {
+  for (KeyOrderStatements& order : orders)
+    for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
+      s->Finalize();
+  for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
+}
+
+// An updater leaves a single file at rest: the log is checkpointed and
+// removed. A reader writes nothing.
+void KeyedFile::Impl::Finish() {
+  FinalizeAll();
+  if (mode == Mode::kInput) return;
+  if (logging) RunSql(db, kRollbackMode);
+  RetireEmptiedJournal();
+}
+
+// A run killed while its rollback journal was emptied but not yet removed
+// leaves it behind. It is not hot, so the engine keeps it; a change that
+// ends as it began has the engine take the journal over, and the close then
+// removes it. Best effort, and only after such a kill.
+void KeyedFile::Impl::RetireEmptiedJournal() const {
+  SidePath journal;
+  struct stat st;
+  if (!journal_found || db == nullptr ||
+      sqlite3_db_readonly(db, "main") == 1 ||
+      !SideFileName(path, "-journal", journal) || stat(journal, &st) != 0)
+    return;
+  RunSql(db,
+         "BEGIN IMMEDIATE;"
+         "UPDATE file_declaration SET record_length = record_length + 1;"
+         "UPDATE file_declaration SET record_length = record_length - 1;"
+         "COMMIT");
+}
+
+FileStatus KeyedFile::Impl::Engine(int rc, int step_errno) const {
+  int system_errno = db ? sqlite3_system_errno(db) : 0;
+  if (system_errno == 0) system_errno = step_errno;
+  return StatusOfOperation(rc, system_errno, path);
+}
+
+SqliteStmt* KeyedFile::Impl::Ready(SqliteStmt& stmt, SqlText sql,
+                                   FileStatus* status) {
+  int rc = stmt.Ready(db, sql);
+  if (rc != SQLITE_OK) {
+    *status = Engine(rc);
+    return nullptr;
+  }
+  return &stmt;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,28 @@
+// The engine's connection to tunez.dat: starting the engine, opening the
+// file and setting the connection up, and what runs on it at the open.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "file_status.h"
+#include "keyed_file_impl.h"
+#include "open_checks.h"
+#include "sql_text.h"
+
+namespace catalogue {
+
+// Puts the file back in rollback mode, with no log beside it.
+inline constexpr SqlText kRollbackMode = "PRAGMA journal_mode = DELETE";
+
+// Starts the engine once per run, before any use of it.
+void StartEngine();
+
+// Opens the engine on the existing file at `place` into impl->db and sets
+// the connection up. "00", or the status of the failure (impl->db null
+// when the engine could not open the file at all).
+FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl);
+
+// Runs `sql` during the open: "00" or the status of the engine's failure.
+FileStatus ExecAtOpen(sqlite3* db, SqlText sql);
+
+}  // namespace catalogue

@@ -1,0 +1,95 @@
+// Every status the store gives, and when. The store's checks report what
+// they found (a look at the place, a side file, the engine's result); the
+// calls here alone turn that into a status. Only what a call finds in the
+// items themselves ("02", "10", "23", "46") is given where it is found, in
+// read_position.cc and item_changes.cc.
+//
+//   "00" the call did what it was asked.
+//   "02" a write or rewrite stored an item whose title or package another
+//        item holds too.
+//   "10" no next item in the current order.
+//   "22" a write of a number that is already stored.
+//   "23" no item with that number (rewrite, delete), or no item where a
+//        start asked (start, start at the last).
+//   "24" no room: a full disk, a quota, the file-size limit.
+//   "30" any other input or output failure; damage met after the open;
+//        memory run out; more handles open than the store keeps.
+//   "35" an open for input or input-output finds no file.
+//   "37" the open finds a file or directory it must read or write that it
+//        may not; an open for output finds what it may not replace.
+//   "39" the open finds what is not a catalogue (not a regular file, a link
+//        loop, not the engine's format, damaged, another layout), or a side
+//        file beside it that is not to be trusted.
+//   "41" an open of a handle that is open; "42" a close of one that is not.
+//   "46" a read after "10" or after a start that failed.
+//   "47", "48", "49" a read, a write, a rewrite or delete that the handle's
+//        mode (or a closed handle) does not allow.
+//   "61" the lock the open needs could not be had within one second, or
+//        the place kept changing under the open.
+#pragma once
+
+#include "catalogue_schema.h"
+#include "file_status.h"
+#include "fresh_catalogue.h"
+#include "keyed_file.h"
+#include "open_checks.h"
+
+namespace catalogue {
+
+enum class Phase { kOpen, kOperation };
+
+// An engine result (extended codes on) and the system errno behind it. At
+// the open, damage and a read-only file mean "39" and "37"; later they are
+// input/output failures ("30"). A side file the engine met and refused
+// makes any failure "39".
+FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase);
+
+// A failed step of a read or a change on the file at `path`: as
+// StatusFromSqlite after the open, and "24" when a bare write error met the
+// file-size limit. A step that added an item whose number exists is "22".
+FileStatus StatusOfOperation(int rc, int system_errno, const char* path);
+
+// The engine could not open the file: the system's reason when it gave
+// one ("35", "37", "24"), else the engine's.
+FileStatus StatusOfEngineOpen(int rc, int system_errno);
+
+// A failed system call of the store's own: no room "24", a missing file
+// "35", no permission or a read-only file system "37", anything else "30".
+FileStatus StatusFromErrno(int err);
+
+// What the look at the place found, for an open with `access`.
+FileStatus StatusOfPlace(const PlaceFinding& finding, Access access);
+
+// What the check of the open file's layout found; `rc` and `system_errno`
+// when the engine failed.
+FileStatus StatusOfSchema(SchemaCheck check, int rc, int system_errno);
+
+// The making of a new catalogue where none was: `err` is 0 when it stands
+// there, or another program's does (EEXIST), else what failed.
+FileStatus StatusOfNewCatalogue(int err);
+
+// What the reading in full of a file an open for output would replace
+// found.
+FileStatus StatusOfJudgement(const Judgement& judgement);
+
+// The removal of a file that is not a catalogue: `err` 0 or what failed.
+FileStatus StatusOfRemoval(int err);
+
+// The facts of the open and the handle that each have one status.
+enum class Finding {
+  kSideFileUntrusted,   // "39"
+  kEngineReadOnly,      // "37": the engine may only read the file
+  kNotReplaceable,      // "37": a link, or a file with another link
+  kDamagedField,        // "30": a stored field not of its width
+  kTooManyOpen,         // "30"
+  kOutOfMemory,         // "30"
+  kLockNotHad,          // "61": also a place that kept changing
+};
+FileStatus StatusOf(Finding finding);
+
+// Whether the handle, open or not and in `mode`, allows `call`: "00", or
+// "41", "42", "47", "48", "49".
+enum class Call { kOpen, kClose, kRead, kWrite, kUpdate };
+FileStatus StatusOfCall(Call call, bool open, KeyedFile::Mode mode);
+
+}  // namespace catalogue

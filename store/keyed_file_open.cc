@@ -1,0 +1,209 @@
+// The open of the keyed file, as its steps: look at the place, start the
+// engine on it, let it recover a killed run, take the lock the mode needs
+// and check the file under it; an open for output makes a catalogue where
+// it finds none.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "catalogue_schema.h"
+#include "engine_connection.h"
+#include "file_statuses.h"
+#include "fresh_catalogue.h"
+#include "keyed_file_impl.h"
+#include "lock_wait.h"
+#include "open_checks.h"
+#include "open_handles.h"
+#include "side_files.h"
+#include "sqlite_stmt.h"
+
+namespace catalogue {
+namespace {
+
+using Mode = KeyedFile::Mode;
+
+// However often the file was busy, at most this many times a changed place.
+constexpr int kOpenAttempts = 4;
+
+Access AccessFor(Mode mode) {
+  return mode == Mode::kInput         ? Access::kRead
+         : mode == Mode::kInputOutput ? Access::kUpdate
+                                      : Access::kCreate;
+}
+
+// The first look at the file lets the engine recover a run that was
+// killed: a hot journal is rolled back, and a log is folded into the file
+// and removed (the file is put back in rollback mode), which takes the
+// file alone for a moment. A file that cannot be written is read as it is.
+FileStatus Recover(sqlite3* db) {
+  SqliteStmt mode;
+  int rc = mode.Ready(db, "PRAGMA journal_mode");
+  if (rc == SQLITE_OK) rc = mode.Step();
+  if (rc != SQLITE_ROW)
+    return StatusFromSqlite(rc, mode.step_errno(), Phase::kOpen);
+  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
+  bool logging = name != nullptr &&
+                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
+  mode.Finalize();
+  if (!logging || sqlite3_db_readonly(db, "main") == 1) return kSuccess;
+  return ExecAtOpen(db, kRollbackMode);
+}
+
+// An updater must be able to write the file. Updaters search by title: a
+// larger cache keeps the index's upper pages.
+FileStatus TakeAccess(Mode mode, sqlite3* db) {
+  if (mode != Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
+    return StatusOf(Finding::kEngineReadOnly);
+  if (mode == Mode::kInputOutput)
+    return ExecAtOpen(db, "PRAGMA cache_size = -1024");
+  return kSuccess;
+}
+
+// Opens the engine on the file at `place`, notes whether a journal stands
+// beside it, lets the engine recover and takes what the mode needs.
+FileStatus StartEngineOn(const FilePlace& place, Mode mode,
+                         KeyedFile::Impl* impl) {
+  FileStatus status = Connect(place, impl);
+  SidePath journal;
+  struct stat journal_st;
+  impl->journal_found = SideFileName(place.real, "-journal", journal) &&
+                        stat(journal, &journal_st) == 0;
+  if (status.Ok()) status = Recover(impl->db);
+  if (status.Ok()) status = TakeAccess(mode, impl->db);
+  return status;
+}
+
+// Checks that the open file is a catalogue.
+FileStatus Check(sqlite3* db) {
+  int rc = SQLITE_OK;
+  SchemaCheck check = CheckCatalogue(db, &rc);
+  return StatusOfSchema(check, rc, sqlite3_system_errno(db));
+}
+
+// A reader lets go of whatever lock the recovery left it (the file alone),
+// takes the shared lock that it keeps to the close, and checks the file.
+FileStatus ShareAndCheck(sqlite3* db) {
+  FileStatus status = ExecAtOpen(db, "PRAGMA locking_mode = NORMAL");
+  if (status.Ok()) status = ExecAtOpen(db, "PRAGMA schema_version");
+  if (status.Ok()) status = ExecAtOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
+  if (status.Ok()) status = Check(db);  // the shared lock, kept
+  return status;
+}
+
+// Checks, in one transaction that takes the file alone and keeps it so,
+// that it is a catalogue; an open for output also empties it.
+FileStatus CheckAlone(sqlite3* db, bool empty) {
+  FileStatus status = ExecAtOpen(db, "BEGIN EXCLUSIVE");
+  if (!status.Ok()) return status;
+  status = Check(db);
+  if (status.Ok() && empty) status = ExecAtOpen(db, "DELETE FROM listem");
+  if (status.Ok()) return ExecAtOpen(db, "COMMIT");
+  ExecAtOpen(db, "ROLLBACK");
+  return status;
+}
+
+FileStatus LockAndCheck(Mode mode, sqlite3* db) {
+  if (mode == Mode::kInput) return ShareAndCheck(db);
+  return CheckAlone(db, mode == Mode::kOutput);
+}
+
+// An open for output that found what is not a catalogue at all replaces
+// it; one refused for a planted side file does not.
+bool NoCatalogueToReplace(FileStatus status, Mode mode) {
+  return status.Is("39") && mode == Mode::kOutput && !UntrustedSideFileMet();
+}
+
+// An open for output finds no file, or one that is not a catalogue. Only a
+// regular file with no other link is replaced, once its bytes, read in
+// full, are found not to be a sound catalogue; a link's target or a file
+// with other links is never touched. "00" when a new catalogue is there,
+// or when another program was first: the open looks again.
+FileStatus MakeCatalogue(const char* path, const FilePlace& place) {
+  if (place.exists) {
+    if (!place.replaceable) return StatusOf(Finding::kNotReplaceable);
+    Judgement judgement = JudgeInFull(path, place.st);
+    if (judgement.what != Judgement::kNotSound)
+      return StatusOfJudgement(judgement);
+    bool changed = false;
+    int err = RemoveReplaced(path, place.st, &changed);
+    if (err != 0 || changed) return StatusOfRemoval(err);
+  }
+  return StatusOfNewCatalogue(PlaceFreshCatalogue(path));
+}
+
+// Where no file is, the side files are judged against the catalogue this
+// open would make, then it is made.
+FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
+  place.st.st_uid = geteuid();
+  place.st.st_gid = getegid();
+  place.st.st_mode = S_IFREG | 0644;
+  if (!SideFilesTrusted(place.real, place.st))
+    return StatusOf(Finding::kSideFileUntrusted);
+  *again = true;
+  return MakeCatalogue(path, place);
+}
+
+}  // namespace
+
+// One attempt at the open. "00" with *again when the place changed: a new
+// catalogue is there, or another program was first.
+FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
+  *again = false;
+  Access access = AccessFor(mode);
+  FilePlace place;
+  FileStatus status = StatusOfPlace(LookAt(path_, access, &place), access);
+  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path_, place, again);
+  // Checked again as the engine opens each one.
+  if (status.Ok() && !SideFilesTrusted(place.real, place.st))
+    return StatusOf(Finding::kSideFileUntrusted);
+  if (status.Ok()) status = StartEngineOn(place, mode, impl);
+  if (status.Ok()) status = LockAndCheck(mode, impl->db);
+  if (!NoCatalogueToReplace(status, mode)) return status;
+  // The engine lets go of the file first.
+  sqlite3_close_v2(impl->db);
+  impl->db = nullptr;
+  *again = true;
+  return MakeCatalogue(path_, place);
+}
+
+// Within one second in all, however often the file was busy or the place
+// changed under this open. Every failed attempt lets go of every lock.
+FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
+  long long deadline = NowMs() + 1000;
+  FileStatus status = StatusOf(Finding::kLockNotHad);
+  for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
+    Impl* impl = NewImpl();
+    if (impl == nullptr) return StatusOf(Finding::kOutOfMemory);
+    impl->path = path_;
+    impl->mode = mode;
+    impl->lock_wait.open_deadline_ms = deadline;
+    bool again = false;
+    status = OpenOnce(mode, impl, &again);
+    if (status.Ok() && !again && impl->db != nullptr) {
+      impl->lock_wait.opening = false;
+      impl_ = impl;
+      return kSuccess;
+    }
+    DeleteImpl(impl);
+    if (status.Is("61")) {
+      PauseBriefly();
+      continue;
+    }
+    if (!status.Ok()) break;
+    status = StatusOf(Finding::kLockNotHad);  // the place kept changing
+    ++attempt;
+  }
+  return status;
+}
+
+FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
+  if (!status.Ok()) return Gate(status, site);
+  if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
+  StartEngine();  // before any use of the engine, a new catalogue's too
+  status = OpenWithinOneSecond(mode);
+  if (!status.Ok()) UnlistOpen(this);
+  return Gate(status, site);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,154 @@
+// The read position of a handle: where ReadNext goes on from, in which key
+// order, and the cursor that streams that order.
+#include <cstring>
+
+#include "file_statuses.h"
+#include "keyed_file_impl.h"
+
+namespace catalogue {
+namespace {
+
+int KeyIndex(Key key) { return static_cast<int>(key) - 1; }
+
+const char* FieldOf(const Listem& area, Key key) {
+  return reinterpret_cast<const char*>(&area) + Declaration(key).offset;
+}
+
+// Sets an L-byte string to the next one in byte order; false when it is
+// all 0xFF and has none.
+bool Increment(unsigned char* bytes, std::size_t len) {
+  for (std::size_t i = len; i-- > 0;) {
+    if (bytes[i] != 0xFF) {
+      ++bytes[i];
+      return true;
+    }
+    bytes[i] = 0;
+  }
+  return false;
+}
+
+// Copies the cursor's current row into `item`; false when a stored field
+// is not a byte string of its width (a damaged file).
+bool CopyRow(sqlite3_stmt* s, Listem& item) {
+  char* fields[] = {item.number, item.title, item.package, item.artist};
+  const std::size_t widths[] = {sizeof item.number, sizeof item.title,
+                                sizeof item.package, sizeof item.artist};
+  for (int i = 0; i < 4; ++i) {
+    const void* bytes = sqlite3_column_blob(s, i);
+    if (static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
+      return false;
+    std::memcpy(fields[i], bytes, widths[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+SqliteStmt* KeyedFile::Impl::Ready(Key by, OrderQuery query,
+                                   FileStatus* status) {
+  int i = KeyIndex(by);
+  return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql, status);
+}
+
+void KeyedFile::Impl::Park() {
+  if (cursor != nullptr) cursor->Reset();
+  cursor = nullptr;
+}
+
+// Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
+FileStatus KeyedFile::Impl::Step(Listem& item) {
+  int rc = cursor->Step();
+  if (rc == SQLITE_ROW)
+    return CopyRow(cursor->get(), item) ? kSuccess
+                                        : StatusOf(Finding::kDamagedField);
+  int step_errno = cursor->step_errno();
+  Park();
+  return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);
+}
+
+// Binds the key value and number of `item` as ?1 and ?2, from a copy that
+// stays put while the statement runs.
+void KeyedFile::Impl::BindPlace(SqliteStmt* stmt, const Listem& item) {
+  const KeyDeclaration& k = Declaration(key);
+  place = item;
+  stmt->BindBytes(1, FieldOf(place, key), static_cast<int>(k.length));
+  stmt->BindBytes(2, place.number, sizeof place.number);
+}
+
+FileStatus KeyedFile::Impl::ReadNext(Listem& area) {
+  FileStatus status = kSuccess;
+  switch (position) {
+    case Position::kNone:
+      return kNoReadPosition;
+    case Position::kPending:
+      if (cursor != nullptr) break;  // Start already stepped onto `last`
+      if ((cursor = Ready(key, kFrom, &status)) == nullptr) return status;
+      BindPlace(cursor, last);
+      status = Step(last);
+      break;
+    case Position::kBeforeFirst:
+      if ((cursor = Ready(Key::kNumber, kSeek, &status)) == nullptr)
+        return status;
+      cursor->BindBytes(1, "", 0);
+      status = Step(last);
+      break;
+    case Position::kAfterItem:
+      if (cursor == nullptr) {
+        if ((cursor = Ready(key, kAfter, &status)) == nullptr) return status;
+        BindPlace(cursor, last);
+      }
+      status = Step(last);
+      break;
+  }
+  if (!status.Ok()) {
+    position = Position::kNone;
+    return status;
+  }
+  area = last;
+  position = Position::kAfterItem;
+  return kSuccess;
+}
+
+FileStatus KeyedFile::Impl::Start(Key start_key, Rel rel, std::size_t len,
+                                  const Listem& area) {
+  Park();
+  position = Position::kNone;
+  key = start_key;
+  const KeyDeclaration& k = Declaration(key);
+  if (len > k.length) len = k.length;
+  std::memcpy(bound, FieldOf(area, key), len);
+  // A key whose first len bytes are greater than v is one at or above the
+  // next len-byte string after v.
+  if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
+
+  FileStatus status = kSuccess;
+  if ((cursor = Ready(key, kSeek, &status)) == nullptr) return status;
+  cursor->BindBytes(1, bound, static_cast<int>(len));
+  status = Step(last);
+  if (status.AtEnd()) return kNotFound;
+  if (!status.Ok()) return status;
+  if (rel == Rel::kEqual &&
+      std::memcmp(FieldOf(last, key), FieldOf(area, key), len) != 0) {
+    Park();
+    return kNotFound;
+  }
+  position = Position::kPending;
+  return kSuccess;
+}
+
+FileStatus KeyedFile::Impl::StartLast(Key start_key) {
+  Park();
+  position = Position::kNone;
+  key = start_key;
+  FileStatus status = kSuccess;
+  if ((cursor = Ready(key, kLast, &status)) == nullptr) return status;
+  status = Step(last);
+  // The next read seeks forward from this item, not on down this cursor.
+  Park();
+  if (status.AtEnd()) return kNotFound;
+  if (!status.Ok()) return status;
+  position = Position::kPending;
+  return kSuccess;
+}
+
+}  // namespace catalogue
