@@ -27,15 +27,12 @@
 #include "catalogue_state.h"
 #include "program_process.h"
 #include "run_program.h"
+#include "sanitizer_build.h"
 #include "temp_dir.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kDeadlineMs = 3000;  // the sanitizers slow the start
-#else
-constexpr int kDeadlineMs = 1000;
-#endif
+constexpr int kDeadlineMs = kUnderAddressSanitizer ? 3000 : 1000;
 constexpr int kItems = 150;
 constexpr std::size_t kPage = 4096;
 

@@ -23,6 +23,7 @@
 #include "catalogue_state.h"
 #include "program_process.h"
 #include "run_program.h"
+#include "sanitizer_build.h"
 #include "temp_dir.h"
 #include "updater_at_work.h"
 
@@ -30,11 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long long kLimitMs = 4000;  // the sanitizers slow every start
-#else
-constexpr long long kLimitMs = 1500;
-#endif
+constexpr long long kLimitMs = kUnderAddressSanitizer ? 4000 : 1500;
 
 constexpr char kGroup[] = "tzshare";
 constexpr char kFirstUser[] = "tzuser1";

@@ -10,15 +10,12 @@
 #include "catalogue_rows.h"
 #include "file_holder.h"
 #include "run_program.h"
+#include "sanitizer_build.h"
 #include "temp_dir.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long long kRefusedWithinMs = 4000;  // the sanitizers slow the start
-#else
-constexpr long long kRefusedWithinMs = 1600;
-#endif
+constexpr long long kRefusedWithinMs = kUnderAddressSanitizer ? 4000 : 1600;
 
 struct Case {
   const char* name;

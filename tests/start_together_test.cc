@@ -16,6 +16,7 @@
 #include "catalogue_state.h"
 #include "program_process.h"
 #include "run_program.h"
+#include "sanitizer_build.h"
 #include "temp_dir.h"
 #include "updater_at_work.h"
 
@@ -24,11 +25,7 @@ namespace {
 // A refusal comes after the open's one second of waiting, plus the start;
 // a program that is done may have waited that second and then done its
 // work, each change waiting for the disk.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long long kLimitMs = 4000;  // the sanitizers slow every start
-#else
-constexpr long long kLimitMs = 2000;
-#endif
+constexpr long long kLimitMs = kUnderAddressSanitizer ? 4000 : 2000;
 constexpr long long kDoneLimitMs = 10000;
 
 // Answers that make each program do its usual work and end.
