@@ -21,6 +21,7 @@ constexpr int kStepsPerStage = 4;
 EndStep g_steps[kStages][kStepsPerStage];
 volatile std::sig_atomic_t g_ending_signal = 0;
 bool g_ignored_at_start[NSIG];
+char g_failure_detail[301];
 
 void WriteAll(int fd, const char* text, std::size_t len) {
   while (len > 0) {
@@ -155,8 +156,21 @@ void FatalFileError(FileStatus status, CallSite site) {
                         status.c[0], status.c[1], line_end, site.offset,
                         g_program_name, line_end);
   if (n > 0) WriteAll(2, report, static_cast<std::size_t>(n));
+  if (g_failure_detail[0] != '\0') {
+    WriteAll(2, g_failure_detail, std::strlen(g_failure_detail));
+    WriteAll(2, line_end, std::strlen(line_end));
+  }
   RunStage(EndStage::kCloseFiles);
   std::_Exit(99);
+}
+
+void SetFailureDetail(const char* text) {
+  std::size_t n = 0;
+  for (; n + 1 < sizeof g_failure_detail && text[n] != '\0'; ++n) {
+    char c = text[n];
+    g_failure_detail[n] = c == '\r' || c == '\n' ? ' ' : c;
+  }
+  g_failure_detail[n] = '\0';
 }
 
 }  // namespace catalogue

@@ -62,8 +62,14 @@ void RaiseByDefault(int sig);
 // instead. Async-signal-safe.
 [[noreturn]] void DieBySignal(int sig);
 
-// Gives back the terminal, writes the two report lines to the error output,
+// Gives back the terminal, writes the two report lines to the error output
+// (and the failure's own words as a third, when the store noted some),
 // closes every open file and exits with code 99.
 [[noreturn]] void FatalFileError(FileStatus status, CallSite site);
+
+// Notes the words that explain the next failure report (a server's own
+// message), or clears them with "". Kept to one line of at most 300 bytes;
+// the caller has already made every byte printable.
+void SetFailureDetail(const char* text);
 
 }  // namespace catalogue

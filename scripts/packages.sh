@@ -23,7 +23,7 @@ need_packages() {
 }
 
 # What the programs need to build.
-BUILD_PACKAGES=(cmake g++ make libsqlite3-dev)
+BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # The tests: GoogleTest, fault injection, the fuzz targets (libFuzzer comes
 # with clang's runtime), the manual page checks, the sqlite3 shell that the
 # README's commands use, and the Debian package build.

@@ -26,6 +26,13 @@
 //        mode (or a closed handle) does not allow.
 //   "61" the lock the open needs could not be had within one second, or
 //        the place kept changing under the open.
+//
+// On a server the same statuses mean: "35" no catalogue in the schema (or
+// no such database, or no schema to make one in), "37" the role may not do
+// what the open needs or the login was refused, "39" a listem or
+// declaration that is not a catalogue's, "61" another connection holds the
+// catalogue, "24" the server's disk is full, "30" the server cannot be
+// reached or the connection is lost, and anything else.
 #pragma once
 
 #include "catalogue_schema.h"
@@ -84,8 +91,21 @@ enum class Finding {
   kTooManyOpen,         // "30"
   kOutOfMemory,         // "30"
   kLockNotHad,          // "61": also a place that kept changing
+  kNoCatalogueThere,    // "35": no catalogue (or schema) on the server
+  kNotServerCatalogue,  // "39": tables there that are not a catalogue's
+  kRoleMayNotChange,    // "37": the role or session may only read
 };
 FileStatus StatusOf(Finding finding);
+
+// A failed statement on a server: its SQLSTATE (null when no answer came)
+// and whether the connection is gone since. At the open a missing table
+// means no catalogue ("35"); later it is a failure like any other.
+FileStatus StatusFromServer(const char* sqlstate, bool connection_lost,
+                            Phase phase);
+
+// A connection the server refused, from the client library's words (it
+// gives no SQLSTATE for a login) and whether a password was wanted.
+FileStatus StatusOfLogin(const char* message, bool needs_password);
 
 // Whether the handle, open or not and in `mode`, allows `call`: "00", or
 // "41", "42", "47", "48", "49".

@@ -1,6 +1,8 @@
 // The keyed file tunez.dat: open, close, read next, position, write,
 // rewrite and delete by prime key. Every call leaves its two-character
-// status in the handle and returns it.
+// status in the handle and returns it. The catalogue is a file or a
+// catalogue on a database server; the calls, their statuses and what they
+// guarantee are the same for both.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include "record.h"
 
 namespace catalogue {
+
+class ServerCatalogue;
 
 class KeyedFile {
  public:
@@ -19,8 +23,10 @@ class KeyedFile {
   // for tests and tools.
   enum class OnFailure { kEndRun, kHandBack };
 
+  // `place`: a file's path or a server's postgresql:// URI; null for
+  // where TUNEZ_CATALOGUE says (tunez.dat when it is unset or empty).
   explicit KeyedFile(OnFailure on_failure = OnFailure::kEndRun,
-                     const char* path = kFileName);
+                     const char* place = nullptr);
   ~KeyedFile();  // closes quietly
   KeyedFile(const KeyedFile&) = delete;
   KeyedFile& operator=(const KeyedFile&) = delete;
@@ -59,7 +65,7 @@ class KeyedFile {
   FileStatus Delete(const Listem& area, CallSite site);
 
   FileStatus status() const { return status_; }
-  bool is_open() const { return impl_ != nullptr; }
+  bool is_open() const { return impl_ != nullptr || server_ != nullptr; }
 
   struct Impl;  // the engine connection, its statements, the read position
 
@@ -68,9 +74,14 @@ class KeyedFile {
   FileStatus OpenWithinOneSecond(Mode mode);
   FileStatus OpenOnce(Mode mode, Impl* impl, bool* again);
 
+  FileStatus OpenOnServer(Mode mode);
+  void Forget();
+
   OnFailure on_failure_;
-  const char* path_;
-  Impl* impl_ = nullptr;  // non-null while open
+  const char* given_;
+  const char* path_ = nullptr;  // the place, once opened
+  Impl* impl_ = nullptr;  // a file's: non-null while open
+  ServerCatalogue* server_ = nullptr;  // a server's: the same
   FileStatus status_ = kSuccess;
 
   friend void CloseAllFiles();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "catalogue_place.h"
 #include "catalogue_schema.h"
 #include "engine_connection.h"
 #include "file_statuses.h"
@@ -200,8 +201,13 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
   if (!status.Ok()) return Gate(status, site);
   if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
-  StartEngine();  // before any use of the engine, a new catalogue's too
-  status = OpenWithinOneSecond(mode);
+  path_ = CataloguePlace(given_);
+  if (OnServer(path_)) {
+    status = OpenOnServer(mode);
+  } else {
+    StartEngine();  // before any use of the engine, a new catalogue's too
+    status = OpenWithinOneSecond(mode);
+  }
   if (!status.Ok()) UnlistOpen(this);
   return Gate(status, site);
 }

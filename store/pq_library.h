@@ -1,0 +1,42 @@
+// The server's client library, loaded only when a catalogue on a server is
+// opened: a program whose catalogue is a file never maps it, nor the TLS,
+// Kerberos and directory libraries it pulls in.
+#pragma once
+
+#include <libpq-fe.h>
+
+namespace catalogue {
+
+// The calls of the client library the server kind makes, by their own
+// names. Only server_statement.h hands SQL to them.
+struct PqLibrary {
+  decltype(&::PQconnectStartParams) PQconnectStartParams;
+  decltype(&::PQconnectPoll) PQconnectPoll;
+  decltype(&::PQsocket) PQsocket;
+  decltype(&::PQstatus) PQstatus;
+  decltype(&::PQerrorMessage) PQerrorMessage;
+  decltype(&::PQfinish) PQfinish;
+  decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor;
+  decltype(&::PQconninfoParse) PQconninfoParse;
+  decltype(&::PQconninfoFree) PQconninfoFree;
+  decltype(&::PQconnectionNeedsPassword) PQconnectionNeedsPassword;
+  decltype(&::PQprepare) PQprepare;
+  decltype(&::PQexecPrepared) PQexecPrepared;
+  decltype(&::PQexec) PQexec;
+  decltype(&::PQresultStatus) PQresultStatus;
+  decltype(&::PQresultErrorField) PQresultErrorField;
+  decltype(&::PQresultErrorMessage) PQresultErrorMessage;
+  decltype(&::PQclear) PQclear;
+  decltype(&::PQntuples) PQntuples;
+  decltype(&::PQnfields) PQnfields;
+  decltype(&::PQgetvalue) PQgetvalue;
+  decltype(&::PQgetlength) PQgetlength;
+  decltype(&::PQgetisnull) PQgetisnull;
+  decltype(&::PQcmdTuples) PQcmdTuples;
+};
+
+// The library, loaded on first use; null when it is not installed or lacks
+// a call (then *why names the library).
+const PqLibrary* Pq(const char** why);
+
+}  // namespace catalogue

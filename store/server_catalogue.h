@@ -1,0 +1,84 @@
+// The catalogue kept on a database server: the same calls as the file
+// kind, on one connection. The items are the table listem in the first
+// schema of the connection's search path, with a table that records the
+// declaration; the hold (readers share, an updater alone) is an advisory
+// lock of the connection, so it goes with the connection.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+
+#include "file_status.h"
+#include "file_statuses.h"
+#include "keyed_file.h"
+#include "pq_library.h"
+#include "record.h"
+#include "server_connect.h"
+#include "server_sql.h"
+#include "server_statement.h"
+
+namespace catalogue {
+
+class ServerCatalogue {
+ public:
+  using Mode = KeyedFile::Mode;
+  using Rel = KeyedFile::Rel;
+
+  ServerCatalogue() = default;
+  ServerCatalogue(const ServerCatalogue&) = delete;
+  ServerCatalogue& operator=(const ServerCatalogue&) = delete;
+
+  // Connects to `uri`, takes the hold `mode` needs by `deadline_ms` ("61"
+  // after it) and checks the catalogue under it; an open for output makes
+  // one where there is none, or empties it. Statuses as the file kind's.
+  FileStatus Open(const char* uri, Mode mode, long long deadline_ms);
+  Mode mode() const { return mode_; }
+
+  // As KeyedFile's calls of the same names.
+  FileStatus ReadNext(Listem& area);
+  FileStatus Start(Key key, Rel rel, std::size_t len, const Listem& area);
+  FileStatus StartLast(Key key);
+  // Adds `area` (`replace` false) or replaces the item with its number;
+  // removes the item with its number. Each one committed transaction.
+  FileStatus Store(bool replace, const Listem& area);
+  FileStatus Remove(const Listem& area);
+
+ private:
+  // server_catalogue.cc: the open.
+  FileStatus Hold(long long deadline_ms);
+  FileStatus CheckOrMake();
+  FileStatus Make();
+  // The status of a failed statement, its message noted for the report.
+  FileStatus Failed(const PgResult& result, Phase phase);
+
+  // server_read_position.cc: pages of items in the current key order.
+  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
+  enum class Query { kSeek, kFrom, kAfter, kLast };
+  FileStatus Fetch(Query query, const char* value, std::size_t len);
+  FileStatus NextOfPage(Listem& item);
+  void Park();
+  // server_changes.cc.
+  FileStatus Change(const ServerSql& sql, bool* prepared, const Listem& area,
+                    int count);
+
+  const PqLibrary* pq_ = nullptr;
+  PgConnection conn_;
+  Mode mode_ = Mode::kInput;
+
+  Key key_ = Key::kNumber;
+  Position position_ = Position::kBeforeFirst;
+  Listem last_{};
+  // The page read last, the next row of it to hand out, and whether the
+  // server had more rows than the page took.
+  PgResult page_;
+  bool have_page_ = false;
+  int next_row_ = 0;
+  bool page_full_ = false;
+  int page_size_ = 0;
+
+  bool order_prepared_[std::size(kServerOrderSql)][4] = {};
+  bool insert_prepared_ = false, update_prepared_ = false,
+       remove_prepared_ = false;
+};
+
+}  // namespace catalogue

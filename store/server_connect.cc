@@ -1,0 +1,154 @@
+#include "server_connect.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "file_statuses.h"
+#include "lock_wait.h"
+#include "run_end.h"
+
+namespace catalogue {
+namespace {
+
+constexpr long long kDefaultConnectMs = 5000;
+
+// The password of the URI being used, in the forms it may be met in: as
+// written (percent-encoded) and as the client library read it.
+std::string g_secrets[2];
+
+// The password as written: between the first ':' and the last '@' of the
+// part after "://" and before the path.
+std::string WrittenPassword(const char* uri) {
+  const char* start = std::strstr(uri, "://");
+  if (start == nullptr) return "";
+  start += 3;
+  const char* end = start + std::strcspn(start, "/?#");
+  std::string authority(start, end);
+  std::size_t at = authority.rfind('@');
+  if (at == std::string::npos) return "";
+  std::size_t colon = authority.find(':');
+  if (colon == std::string::npos || colon > at) return "";
+  return authority.substr(colon + 1, at - colon - 1);
+}
+
+// What the URI asks, read by the client library: false when it cannot be
+// read. Notes its password and its connect_timeout (0 when it sets none).
+bool ReadUri(const PqLibrary& pq, const char* uri, long long* timeout_ms) {
+  g_secrets[0] = WrittenPassword(uri);
+  g_secrets[1].clear();
+  *timeout_ms = 0;
+  char* error = nullptr;
+  PQconninfoOption* options = pq.PQconninfoParse(uri, &error);
+  // The library's words about a URI it cannot read may quote any part of
+  // it, the password too: they are not shown.
+  if (error != nullptr) std::free(error);
+  if (options == nullptr) return false;
+  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    if (std::strcmp(o->keyword, "password") == 0) g_secrets[1] = o->val;
+    if (std::strcmp(o->keyword, "connect_timeout") == 0)
+      *timeout_ms = std::atoll(o->val) * 1000;
+  }
+  pq.PQconninfoFree(options);
+  return true;
+}
+
+void Redact(std::string* text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (std::size_t at = text->find(secret); at != std::string::npos;
+       at = text->find(secret, at + 3))
+    text->replace(at, secret.size(), "***");
+}
+
+// Waits until the socket is ready as `polling` asks, or the deadline.
+bool WaitForSocket(int fd, PostgresPollingStatusType polling,
+                   long long deadline_ms) {
+  for (;;) {
+    long long left = deadline_ms - NowMs();
+    if (left <= 0) return false;
+    pollfd p{fd, static_cast<short>(polling == PGRES_POLLING_READING ? POLLIN
+                                                                      : POLLOUT),
+             0};
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+void NoteServerMessage(const char* message) {
+  std::string text;
+  bool space = false;
+  for (const char* p = message; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (blank) {
+      space = !text.empty();
+      continue;
+    }
+    if (space) text += ' ';
+    space = false;
+    text += c >= 0x21 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  Redact(&text, g_secrets[0]);
+  Redact(&text, g_secrets[1]);
+  SetFailureDetail(text.c_str());
+}
+
+FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
+  Close();
+  pq_ = &pq;
+  long long timeout_ms = 0;
+  if (!ReadUri(pq, uri, &timeout_ms)) {
+    NoteServerMessage("the catalogue's URI (TUNEZ_CATALOGUE) cannot be read");
+    return kIoFailure;
+  }
+  // As the client library does: a timeout of 1 s counts as 2.
+  if (timeout_ms <= 0) timeout_ms = kDefaultConnectMs;
+  if (timeout_ms < 2000) timeout_ms = 2000;
+  long long deadline = NowMs() + timeout_ms;
+
+  // Later values win: the URI's own settings over these. Keepalives notice
+  // a server machine that vanished while a program waits for it.
+  const char* const keywords[] = {
+      "fallback_application_name", "keepalives", "keepalives_idle",
+      "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+      "dbname", nullptr};
+  const char* const values[] = {ProgramName(), "1", "10", "5", "3", "30000",
+                                uri, nullptr};
+  conn_ = pq.PQconnectStartParams(keywords, values, 1);
+  if (conn_ == nullptr) return StatusOf(Finding::kOutOfMemory);
+  PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+  while (pq.PQstatus(conn_) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+         polling != PGRES_POLLING_FAILED) {
+    if (!WaitForSocket(pq.PQsocket(conn_), polling, deadline)) {
+      NoteServerMessage("no answer from the server within the time to connect");
+      return kIoFailure;
+    }
+    polling = pq.PQconnectPoll(conn_);
+  }
+  if (polling == PGRES_POLLING_OK && pq.PQstatus(conn_) == CONNECTION_OK) {
+    pq.PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    return kSuccess;
+  }
+  const char* message = pq.PQerrorMessage(conn_);
+  NoteServerMessage(message);
+  return StatusOfLogin(message, pq.PQconnectionNeedsPassword(conn_) != 0);
+}
+
+bool PgConnection::Lost() const {
+  return conn_ == nullptr || pq_->PQstatus(conn_) == CONNECTION_BAD;
+}
+
+void PgConnection::Close() {
+  if (conn_ != nullptr) pq_->PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+}  // namespace catalogue

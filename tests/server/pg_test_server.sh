@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests, from Debian's postgresql
+# package: a cluster of its own in DIR, on a unix socket in DIR and on
+# 127.0.0.1 at a free port, run as the unprivileged postgres user when the
+# tests run as root (the server refuses root).
+#   pg_test_server.sh start DIR [SETTING=VALUE...]   made anew; DIR/uri holds
+#                                                    the catalogue URI
+#   pg_test_server.sh stop DIR                       stopped and removed
+#   pg_test_server.sh crash DIR                      stopped as by a crash
+#   pg_test_server.sh restart DIR                    started again, same data
+set -euo pipefail
+action=$1
+dir=$2
+shift 2
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/pg_ctl" ] || { echo "no PostgreSQL server installed (apt-get install postgresql)" >&2; exit 1; }
+
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+server_start() {
+  local port options
+  port=$(cat "$dir/port")
+  options="-k $dir -p $port -c listen_addresses=127.0.0.1 $(cat "$dir/settings")"
+  as_server "$bindir/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" -o "$options" start >/dev/null
+}
+
+case $action in
+  start)
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    chmod 0755 "$dir"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+    as_server "$bindir/initdb" -D "$dir/data" -A trust -U postgres --no-sync \
+      -E UTF8 --locale=C >"$dir/initdb.log" 2>&1
+    settings=""
+    for s in "$@"; do settings+=" -c $s"; done
+    printf '%s\n' "$settings" >"$dir/settings"
+    # A free port: tried at random until one starts.
+    for try in 1 2 3 4 5 6 7 8; do
+      port=$((20000 + RANDOM % 30000))
+      echo "$port" >"$dir/port"
+      if server_start 2>/dev/null; then
+        echo "postgresql://postgres@127.0.0.1:$port/postgres" >"$dir/uri"
+        echo "postgresql:///postgres?host=$dir&port=$port&user=postgres" >"$dir/socket_uri"
+        exit 0
+      fi
+    done
+    echo "the test server did not start; its log:" >&2
+    cat "$dir/log" >&2 || true
+    exit 1
+    ;;
+  stop)
+    [ -d "$dir/data" ] && as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+    ;;
+  crash)
+    as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+    ;;
+  restart)
+    server_start
+    ;;
+  *)
+    echo "usage: $0 start|stop|crash|restart DIR" >&2
+    exit 2
+    ;;
+esac
