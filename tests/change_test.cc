@@ -73,26 +73,28 @@ const SearchTexts kTexts = {"Change", kAskTitle, Reviewed};
 
 using Session = DialogueSession;
 
-class ChangeSession : public testing::TestWithParam<Session> {};
+class ChangeSession
+    : public testing::TestWithParam<std::tuple<Session, Kind>> {};
 
 TEST_P(ChangeSession, ShowsExactlyAndLeavesTheRows) {
-  ExpectSession("TUNEZCHG", GetParam());
+  ExpectSession("TUNEZCHG", std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
 // When the input runs out, every later answer is Enter alone: an undecided
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Search, ChangeSession,
-    testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
         // A mark sorts below every letter, yet above the seed item.
         Session{"SeedItemIsNeverShown", &kThree, "!\rn\rn\r",
                 kAskTitle + kAbba + kAskSeeNext, kThreeRows},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     SteppingOn, ChangeSession,
-    testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
         Session{
             "EqualTitlesInNumberOrder", &kTwoBlue, "blue\rn\ry\rn\rn\r",
             kAskTitle + kBlueEarlier + kAskSeeNext + kBlueLater + kAskSeeNext,
@@ -105,22 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kAskSeeNext,
                 kThreeRows},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChangeSession,
-    testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
         Session{"EnterAloneAtSeeNextAfterYIsY", &kThree,
                 "ABBA\rn\ry\rn\r\rn\rn\r",
                 kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
                     kThriller + kAskSeeNext,
                 kThreeRows},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     FieldNumber, ChangeSession,
-    testing::Values(
+    testing::Combine(testing::Values(
         Session{"ZeroRightAwayEnds", &kThree, "BAD\ry\r0\rn\r",
                 kAskTitle + kBad + kAskField, kThreeRows},
         Session{"FourToNineAreInvalid", &kThree,
@@ -146,11 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
             kAskTitle + kBad + kAskField + kAskNewArtist +
                 Shown("BAD", "LP", "") + kAskField,
             {kThreeRows[0], kThreeRows[1], "00002|BAD|LP|", kThreeRows[3]}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ChangeSession,
-    testing::Values(
+    testing::Combine(testing::Values(
         Session{"Title",
                 &kThree,
                 "BAD\ry\r1\rbad remix\r0\r",
@@ -214,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kAskNewArtist + Shown("BLUE TOO", "LP", "CHANGED") + kAskField,
             {kTwoBlueRows[0], kTwoBlueRows[1], "00005|BLUE TOO|LP|CHANGED",
              kTwoBlueRows[3]}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
 // The TLIST line of an item with this title (title, 3 spaces, package, ...).
 std::size_t ListedAt(const std::string& listing, const char* title) {

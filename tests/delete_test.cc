@@ -72,25 +72,27 @@ const SearchTexts kTexts = {"Delete", kAskTitle, Reviewed};
 
 using Session = DialogueSession;
 
-class DeleteSession : public testing::TestWithParam<Session> {};
+class DeleteSession
+    : public testing::TestWithParam<std::tuple<Session, Kind>> {};
 
 TEST_P(DeleteSession, ShowsExactlyAndLeavesTheRows) {
-  ExpectSession("TUNEZDEL", GetParam());
+  ExpectSession("TUNEZDEL", std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
 // When the input runs out, every later answer is Enter alone: an undecided
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Search, DeleteSession,
-    testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
         Session{"EnterAloneTitleEnds", &kThree, "\rBAD\ry\r", kAskTitle,
                 kThreeRows},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Deleting, DeleteSession,
-    testing::Values(
+    testing::Combine(testing::Values(
         Session{"YesDeletesTheItemShownAndEnds",
                 &kThree,
                 "BAD\ry\r",
@@ -124,11 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "!\ry\r",
                 kAskTitle + kAbba,
                 {kSeedRow, kBadRow, kBlankRow}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     SteppingOn, DeleteSession,
-    testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
         // The title area is filled with spaces again, so BA is searched as
         // BA and not over what is left of THRILLER.
         Session{"PastTheLastAfterOneStep",
@@ -143,11 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kAskTitle,
             {kSeedRow, kAbbaRow, kBadRow, kBlankRow}},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DeleteSession,
-    testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
+    testing::Combine(testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
         Session{
             "EnterAloneAtSeeNextAfterYIsY",
             &kThree,
@@ -155,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kThriller,
             {kSeedRow, kAbbaRow, kBadRow}},
     })),
-    [](const auto& i) { return i.param.name; });
+                     BothKinds()),
+    KindedName());
 
 TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
   TempDir dir;

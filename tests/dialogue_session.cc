@@ -5,14 +5,14 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
-void ExpectSession(const char* program, const DialogueSession& s) {
-  TempDir dir;
-  MakeCatalogue(dir, *s.catalogue);
-  RunResult r = RunProgram(dir.path(), program, s.input);
+void ExpectSession(const char* program, const DialogueSession& s, Kind kind) {
+  TestCatalogue catalogue(kind);
+  catalogue.Make(*s.catalogue);
+  RunResult r = catalogue.Run(program, s.input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.exit_code) << "signal " << r.term_signal;
   EXPECT_EQ(Escaped(s.out), Escaped(r.out));
   EXPECT_EQ("", r.err);
-  EXPECT_EQ(s.rows, Items(dir.File()));
-  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
+  EXPECT_EQ(s.rows, catalogue.Items());
+  EXPECT_EQ("ok", catalogue.Integrity());
 }

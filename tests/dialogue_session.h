@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_kind.h"
 #include "catalogue_rows.h"
 
 struct DialogueSession {
@@ -15,7 +16,7 @@ struct DialogueSession {
   std::vector<std::string> rows;  // Items() after the run
 };
 
-// Runs `program` on a fresh catalogue with the session's input and checks
-// a normal end, the exact output, nothing on the error output, the rows
-// and the file's integrity.
-void ExpectSession(const char* program, const DialogueSession& s);
+// Runs `program` on a fresh catalogue of `kind` with the session's input
+// and checks a normal end, the exact output, nothing on the error output,
+// the rows and the catalogue's integrity.
+void ExpectSession(const char* program, const DialogueSession& s, Kind kind);

@@ -1,0 +1,79 @@
+#include "test_server.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef PG_TEST_SERVER_SCRIPT
+#error "PG_TEST_SERVER_SCRIPT must name tests/server/pg_test_server.sh"
+#endif
+
+namespace {
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
+bool ServerScript(const std::string& action, const std::string& dir,
+                  const std::vector<std::string>& settings) {
+  std::vector<std::string> args = {"bash", PG_TEST_SERVER_SCRIPT, action, dir};
+  args.insert(args.end(), settings.begin(), settings.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("bash", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string SharedServerUri() {
+  const char* dir = std::getenv("CATALOGUE_TEST_SERVER");
+  if (dir == nullptr || dir[0] == '\0') {
+    ADD_FAILURE() << "no test server: ctest starts it (pg_server_start); by "
+                     "hand, run tests/server/pg_test_server.sh start DIR and "
+                     "set CATALOGUE_TEST_SERVER=DIR";
+    return "";
+  }
+  std::string uri = FirstLine(std::string(dir) + "/uri");
+  if (uri.empty()) ADD_FAILURE() << "the test server in " << dir << " is not up";
+  return uri;
+}
+
+OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir)
+    : dir_(dir) {
+  if (dir_.empty()) {
+    char pattern[] = "/tmp/catalogue-server-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    dir_ = made != nullptr ? std::string(made) + "/server" : "";
+  } else {
+    dir_ += "/server";
+  }
+  started_ = !dir_.empty() && ServerScript("start", dir_, settings);
+  uri_ = FirstLine(dir_ + "/uri");
+  port_ = std::atoi(FirstLine(dir_ + "/port").c_str());
+}
+
+OwnServer::~OwnServer() {
+  ServerScript("stop", dir_);
+  std::string parent = dir_.substr(0, dir_.rfind('/'));
+  if (parent.rfind("/tmp/catalogue-server-", 0) == 0) rmdir(parent.c_str());
+}
+
+bool OwnServer::Crash() { return ServerScript("crash", dir_); }
+bool OwnServer::Restart() { return ServerScript("restart", dir_); }

@@ -1,0 +1,41 @@
+// The PostgreSQL servers of the tests (pg_test_server.sh): the one that
+// ctest starts for a whole run (its directory in CATALOGUE_TEST_SERVER),
+// and servers of a test's own, for the faults that stop or fill one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The shared server's catalogue URI, without a schema; fails the test (and
+// returns "") when ctest did not start it.
+std::string SharedServerUri();
+
+// A server of its own for one test, removed with everything in it.
+class OwnServer {
+ public:
+  // `settings`: server settings "name=value"; `data_dir`: where the
+  // cluster lives (a small tmpfs for a full disk), else a new directory.
+  explicit OwnServer(std::vector<std::string> settings = {},
+                     const std::string& dir = "");
+  ~OwnServer();
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+
+  bool started() const { return started_; }
+  const std::string& uri() const { return uri_; }
+  const std::string& dir() const { return dir_; }
+  int port() const { return port_; }
+  // Stopped as by a crash (pg_ctl stop -m immediate), and started again.
+  bool Crash();
+  bool Restart();
+
+ private:
+  std::string dir_;
+  std::string uri_;
+  int port_ = 0;
+  bool started_ = false;
+};
+
+// Runs the test server script: true on success.
+bool ServerScript(const std::string& action, const std::string& dir,
+                  const std::vector<std::string>& settings = {});
