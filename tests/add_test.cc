@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_kind.h"
 #include "catalogue_rows.h"
 #include "file_holder.h"
 #include "file_report.h"
@@ -49,52 +50,53 @@ void Init(const TempDir& dir) {
   ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
 }
 
-// Catalogues beside the fresh one, made with SQLite after TINIT.
-void FreshCatalogue(const std::string&) {}
-void NoItemAtAll(const std::string& db) { ExecSql(db, "DELETE FROM listem"); }
-void HighestWasDeleted(const std::string& db) {
-  PlaceItem(db, "00001", "FIRST", "CD", "ONE");
-  PlaceItem(db, "00002", "SECOND", "CD", "TWO");
-  ExecSql(db, "DELETE FROM listem WHERE number = CAST('00002' AS BLOB)");
+// Catalogues beside the fresh one, made after TINIT.
+void FreshCatalogue(const TestCatalogue&) {}
+void NoItemAtAll(const TestCatalogue& c) { c.Exec("DELETE FROM listem"); }
+void HighestWasDeleted(const TestCatalogue& c) {
+  c.Place({"00001", "FIRST", "CD", "ONE"});
+  c.Place({"00002", "SECOND", "CD", "TWO"});
+  c.Exec("DELETE FROM listem WHERE number = CAST('00002' AS BLOB)");
 }
-void WithAGap(const std::string& db) {
-  PlaceItem(db, "00001", "FIRST", "CD", "ONE");
-  PlaceItem(db, "00003", "THIRD", "LP", "THREE");
+void WithAGap(const TestCatalogue& c) {
+  c.Place({"00001", "FIRST", "CD", "ONE"});
+  c.Place({"00003", "THIRD", "LP", "THREE"});
 }
-void HighestIs99999(const std::string& db) {
-  PlaceItem(db, "00001", "FIRST", "CD", "ONE");
-  PlaceItem(db, "00003", "THIRD", "LP", "THREE");
-  PlaceItem(db, "99999", "LAST", "CD", "NINES");
+void HighestIs99999(const TestCatalogue& c) {
+  c.Place({"00001", "FIRST", "CD", "ONE"});
+  c.Place({"00003", "THIRD", "LP", "THREE"});
+  c.Place({"99999", "LAST", "CD", "NINES"});
 }
 
 struct AddCase {
   const char* name;
-  void (*set_up)(const std::string& db);
+  void (*set_up)(const TestCatalogue& catalogue);
   std::string input;
   int items_shown;     // whole item screens
   bool ends_at_title;  // the run ended at a blank title
   std::vector<std::string> rows;
 };
 
-class Add : public testing::TestWithParam<AddCase> {};
+class Add : public testing::TestWithParam<std::tuple<AddCase, Kind>> {};
 
 TEST_P(Add, ScreenAndItems) {
-  const AddCase& c = GetParam();
-  TempDir dir;
-  Init(dir);
-  c.set_up(dir.File());
-  RunResult r = RunProgram(dir.path(), "TUNEZ", c.input);
+  const AddCase& c = std::get<0>(GetParam());
+  TestCatalogue catalogue(std::get<1>(GetParam()));
+  catalogue.Make({});
+  c.set_up(catalogue);
+  RunResult r = catalogue.Run("TUNEZ", c.input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.term_signal);
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(Escaped(Screen(c.items_shown, c.ends_at_title)), Escaped(r.out));
   EXPECT_EQ("", Escaped(r.err));
-  EXPECT_EQ(c.rows, Items(dir.File()));
-  EXPECT_EQ("ok", IntegrityCheck(dir.File()));
-  EXPECT_EQ("tunez.dat", dir.Listing());
+  EXPECT_EQ(c.rows, catalogue.Items());
+  EXPECT_EQ("ok", catalogue.Integrity());
+  EXPECT_EQ(catalogue.kind() == Kind::kFile ? "tunez.dat" : "",
+            catalogue.dir().Listing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbering, Add, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Numbering, Add, testing::Combine(testing::Values(
     AddCase{"OneItem", FreshCatalogue, "abba gold\rcd\rabba\rn\r", 1, false,
             {kSeed, "00001|ABBA GOLD|CD|ABBA"}},
     AddCase{"TwoItems", FreshCatalogue,
@@ -116,17 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Numbering, Add, testing::Values(
             {kSeed, "00001|FIRST|CD|ONE", "00002|WRAPPED|CD|ONE",
              "00003|THIRD|LP|THREE", "00004|NEXT|LP|TWO",
              "99999|LAST|CD|NINES"}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
-INSTANTIATE_TEST_SUITE_P(BlankTitle, Add, testing::Values(
+INSTANTIATE_TEST_SUITE_P(BlankTitle, Add, testing::Combine(testing::Values(
     AddCase{"EnterAlone", FreshCatalogue, "\rcd\rabba\rn\r", 0, true, {kSeed}},
     AddCase{"Spaces", FreshCatalogue, "     \rcd\rabba\rn\r", 0, true, {kSeed}},
     AddCase{"NoInputAtAll", FreshCatalogue, "", 0, true, {kSeed}},
     AddCase{"AfterTwoItems", FreshCatalogue, "a\rb\rc\ry\rd\re\rf\ry\r\r", 2,
             true, {kSeed, "00001|A|B|C", "00002|D|E|F"}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
-INSTANTIATE_TEST_SUITE_P(Fields, Add, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Fields, Add, testing::Combine(testing::Values(
     AddCase{"BlankPackageAndArtistAreSpaces", FreshCatalogue,
             "title only\r\r\rn\r", 1, false, {kSeed, "00001|TITLE ONLY||"}},
     AddCase{"LowerCaseIsStoredUpperCase", FreshCatalogue,
@@ -166,9 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, Add, testing::Values(
             {kSeed, "00001|ABBA||"}},
     AddCase{"CtrlZEndsTheInput", FreshCatalogue, "abba\x1A" "cd\rx\rn\r", 1,
             false, {kSeed, "00001|ABBA||"}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
-INSTANTIATE_TEST_SUITE_P(Question, Add, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Question, Add, testing::Combine(testing::Values(
     // A never answered question holds a zero byte: Enter alone there is
     // neither yes nor no, and the run ends after the close.
     AddCase{"EnterAloneAtTheFirstQuestionEnds", FreshCatalogue,
@@ -190,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Question, Add, testing::Values(
     AddCase{"OtherAnswerAfterYesEnds", FreshCatalogue,
             "a\rb\rc\ry\rd\re\rf\r?\rg\rh\ri\ry\r", 2, false,
             {kSeed, "00001|A|B|C", "00002|D|E|F"}}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
 // The two report lines of a file failure, the second naming the call site.
 void ExpectReport(const RunResult& r, const char* status) {

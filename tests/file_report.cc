@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
-void ExpectReport(const RunResult& r, const char* status,
-                  const char* program) {
+void ExpectReport(const RunResult& r, const char* status, const char* program,
+                  bool reason) {
   EXPECT_EQ(99, r.exit_code);
   EXPECT_EQ("", Escaped(r.out));
   std::string first =
@@ -17,7 +17,7 @@ void ExpectReport(const RunResult& r, const char* status,
   std::regex second(
       "KFE0001: Error detected at offset [0-9A-F]{4} in segment 01 of "
       "program " +
-      padded.substr(0, 8) + "\r\n");
+      padded.substr(0, 8) + "\r\n" + (reason ? "[ -~]+\r\n" : ""));
   EXPECT_TRUE(std::regex_match(r.err.substr(first.size()), second))
       << Escaped(r.err);
 }

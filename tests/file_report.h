@@ -6,5 +6,7 @@
 // Checks exit code 99, nothing on standard output, and exactly the two
 // report lines on the error output: "KFE0002: File status <status> on
 // C:TUNEZ.DAT", then a call site (four hex digits) in `program`, its name
-// padded with spaces to 8.
-void ExpectReport(const RunResult& r, const char* status, const char* program);
+// padded with spaces to 8. With `reason`, a third line that gives the
+// server's reason follows.
+void ExpectReport(const RunResult& r, const char* status, const char* program,
+                  bool reason = false);

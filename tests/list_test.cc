@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_kind.h"
 #include "catalogue_rows.h"
 #include "file_holder.h"
 #include "file_report.h"
@@ -80,18 +81,19 @@ std::string Lines(int from, int to) {
 
 // Runs a listing and checks it ends normally with exactly `expected` and
 // leaves the catalogue as it was.
-void ExpectListing(const TempDir& dir, const char* program,
+void ExpectListing(const TestCatalogue& catalogue, const char* program,
                    const std::string& input, const std::string& expected) {
   SCOPED_TRACE(program);
-  std::string before = ReadFileBytes(dir.File());
-  RunResult r = RunProgram(dir.path(), program, input);
+  std::string before = catalogue.Snapshot();
+  RunResult r = catalogue.Run(program, input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.term_signal);
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(Escaped(expected), Escaped(r.out));
   EXPECT_EQ("", Escaped(r.err));
-  EXPECT_EQ(before, ReadFileBytes(dir.File()));
-  EXPECT_EQ("tunez.dat", dir.Listing());
+  EXPECT_EQ(before, catalogue.Snapshot());
+  EXPECT_EQ(catalogue.kind() == Kind::kFile ? "tunez.dat" : "",
+            catalogue.dir().Listing());
 }
 
 struct ListCase {
@@ -101,19 +103,19 @@ struct ListCase {
   std::string by_package;  // what TLIST2 shows
 };
 
-class List : public testing::TestWithParam<ListCase> {};
+class List : public testing::TestWithParam<std::tuple<ListCase, Kind>> {};
 
 TEST_P(List, ExactQuickView) {
-  const ListCase& c = GetParam();
-  TempDir dir;
-  MakeCatalogue(dir, c.items);
-  ExpectListing(dir, "TLIST", "", c.by_title);
-  ExpectListing(dir, "TLIST2", "", c.by_package);
+  const ListCase& c = std::get<0>(GetParam());
+  TestCatalogue catalogue(std::get<1>(GetParam()));
+  catalogue.Make(c.items);
+  ExpectListing(catalogue, "TLIST", "", c.by_title);
+  ExpectListing(catalogue, "TLIST2", "", c.by_package);
 }
 
 // The pause within the listing comes only when another item follows; the
 // pause after the last item is always the final one.
-INSTANTIATE_TEST_SUITE_P(Pages, List, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Pages, List, testing::Combine(testing::Values(
     ListCase{"SeedOnly", {}, kTop + Pause("00000"), kTop + Pause("00000")},
     ListCase{"OneItem", Numbered(1), kTop + Lines(1, 1) + Pause("00001"),
              kTop + Lines(1, 1) + Pause("00001")},
@@ -135,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, List, testing::Values(
                  Pause("00036") + Lines(37, 37) + Pause("00037"),
              kTop + Lines(1, 18) + Pause("00018") + Lines(19, 36) +
                  Pause("00036") + Lines(37, 37) + Pause("00037")}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
-INSTANTIATE_TEST_SUITE_P(Order, List, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Order, List, testing::Combine(testing::Values(
     // Equal keys come in number order, whatever order they were placed in.
     ListCase{"EqualKeysInNumberOrder",
              {{"00007", "SAME", "CD", "SEVEN"},
@@ -191,13 +194,14 @@ INSTANTIATE_TEST_SUITE_P(Order, List, testing::Values(
                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345   CASSETTE   "
                  "THE ARTIST WHOSE NAME IS FAR TOO\r\n" +
                  Pause("00001")}),
-    [](const auto& i) { return std::string(i.param.name); });
+                     BothKinds()),
+    KindedName());
 
 // Whatever is typed at a pause goes on to the next page; input that ends
 // (with no terminal to fall back on) lets the listing run to its end.
 TEST(ListPause, AnythingTypedGoesOn) {
-  TempDir dir;
-  MakeCatalogue(dir, Numbered(37));
+  TestCatalogue dir(Kind::kFile);
+  dir.Make(Numbered(37));
   const std::string expected = kTop + Lines(1, 18) + Pause("00018") +
                                Lines(19, 36) + Pause("00036") +
                                Lines(37, 37) + Pause("00037");
@@ -227,30 +231,39 @@ TEST(ListFailure, NoCatalogueFileGives35AndCreatesNone) {
   }
 }
 
-// Listings share the file with each other, not with a program that
+// Listings share the catalogue with each other, not with a program that
 // updates it.
-TEST(ListSharing, RunsBesideAnotherReader) {
-  TempDir dir;
-  MakeCatalogue(dir, Numbered(1));
-  FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
+class ListSharing : public testing::TestWithParam<Kind> {};
+
+TEST_P(ListSharing, RunsBesideAnotherReader) {
+  TestCatalogue catalogue(GetParam());
+  catalogue.Make(Numbered(1));
+  FileHolder reader(catalogue.place(), catalogue::KeyedFile::Mode::kInput);
   ASSERT_TRUE(reader.holding());
   for (const char* program : kListings)
-    ExpectListing(dir, program, "", kTop + Lines(1, 1) + Pause("00001"));
+    ExpectListing(catalogue, program, "", kTop + Lines(1, 1) + Pause("00001"));
 }
 
-TEST(ListSharing, RefusedWhileAnUpdaterHoldsTheCatalogue) {
-  TempDir dir;
-  MakeCatalogue(dir, Numbered(1));
-  std::string before = ReadFileBytes(dir.File());
+TEST_P(ListSharing, RefusedWhileAnUpdaterHoldsTheCatalogue) {
+  TestCatalogue catalogue(GetParam());
+  catalogue.Make(Numbered(1));
+  std::string before = catalogue.Snapshot();
   {
-    FileHolder updater(dir.File(), catalogue::KeyedFile::Mode::kInputOutput);
+    FileHolder updater(catalogue.place(),
+                       catalogue::KeyedFile::Mode::kInputOutput);
     ASSERT_TRUE(updater.holding());
     for (const char* program : kListings) {
       SCOPED_TRACE(program);
-      ExpectReport(RunProgram(dir.path(), program, ""), "61", program);
+      ExpectReport(catalogue.Run(program, ""), "61", program,
+                   GetParam() == Kind::kServer);
     }
   }
-  EXPECT_EQ(before, ReadFileBytes(dir.File()));
+  EXPECT_EQ(before, catalogue.Snapshot());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ListSharing, BothKinds(),
+                         [](const auto& i) {
+                           return i.param == Kind::kFile ? "File" : "Server";
+                         });
 
 }  // namespace
