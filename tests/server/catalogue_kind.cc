@@ -18,7 +18,9 @@ std::string Padded(const std::string& text, std::size_t width) {
 class Connection {
  public:
   explicit Connection(const std::string& uri)
-      : conn_(PQconnectdb(uri.c_str())) {}
+      : conn_(PQconnectdb(uri.c_str())) {
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -79,9 +81,13 @@ std::vector<std::string> ServerRows(const std::string& uri,
   return rows;
 }
 
-TestCatalogue::TestCatalogue(Kind kind) : kind_(kind) {
+TestCatalogue::TestCatalogue(Kind kind)
+    : TestCatalogue(kind, kind == Kind::kServer ? SharedServerUri() : "") {}
+
+TestCatalogue::TestCatalogue(Kind kind, const std::string& server_uri)
+    : kind_(kind), base_(server_uri) {
   if (kind_ != Kind::kServer) return;
-  std::string base = SharedServerUri();
+  const std::string& base = base_;
   if (base.empty()) return;
   schema_ = NewSchemaName();
   uri_ = base + "?options=-csearch_path%3D" + schema_;
@@ -92,8 +98,7 @@ TestCatalogue::TestCatalogue(Kind kind) : kind_(kind) {
 }
 
 TestCatalogue::~TestCatalogue() {
-  if (!schema_.empty())
-    ServerExec(SharedServerUri(), "DROP SCHEMA " + schema_ + " CASCADE");
+  if (!schema_.empty()) ServerExec(base_, "DROP SCHEMA " + schema_ + " CASCADE");
 }
 
 std::string TestCatalogue::place() const {

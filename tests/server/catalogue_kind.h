@@ -33,6 +33,8 @@ struct KindedName {
 class TestCatalogue {
  public:
   explicit TestCatalogue(Kind kind);
+  // On the server at `server_uri` (one of a test's own), in a new schema.
+  TestCatalogue(Kind kind, const std::string& server_uri);
   ~TestCatalogue();
   TestCatalogue(const TestCatalogue&) = delete;
   TestCatalogue& operator=(const TestCatalogue&) = delete;
@@ -41,6 +43,9 @@ class TestCatalogue {
   const TempDir& dir() const { return dir_; }
   // The place a KeyedFile of the tests opens: the file's path or the URI.
   std::string place() const;
+  const std::string& schema() const { return schema_; }
+  // The server's URI without the schema.
+  const std::string& server_uri() const { return base_; }
 
   // Runs `program` in the directory, on this catalogue.
   RunResult Run(const char* program, const std::string& input,
@@ -59,6 +64,7 @@ class TestCatalogue {
  private:
   Kind kind_;
   TempDir dir_;
+  std::string base_;
   std::string schema_;
   std::string uri_;
 };

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,8 @@ OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir)
   if (dir_.empty()) {
     char pattern[] = "/tmp/catalogue-server-XXXXXX";
     const char* made = mkdtemp(pattern);
+    // The server runs as its own user: it must reach its directory.
+    if (made != nullptr) chmod(made, 0755);
     dir_ = made != nullptr ? std::string(made) + "/server" : "";
   } else {
     dir_ += "/server";

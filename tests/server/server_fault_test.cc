@@ -1,0 +1,502 @@
+// The catalogue on a real PostgreSQL server at its faults: the server
+// crashing mid-session, a connection cut while changes go on, programs on
+// two connections started together, the server's disk full, tables that
+// are not a catalogue's, roles without rights, bad URIs and a server that
+// never answers. Every case checks the status, the exit code, the report's
+// third line, and what the catalogue holds afterwards.
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue_kind.h"
+#include "child_process.h"
+#include "file_report.h"
+#include "test_server.h"
+
+namespace {
+
+const char kSeed[] = "00000|<0>|<0>|<0>";
+constexpr char kAnother[] = "ADD ANOTHER MUSIC RECORD (Y/N)?";
+
+// The second line of the report and the third, the server's reason.
+std::string ThirdLine(const std::string& err) {
+  std::size_t first = err.find('\n');
+  std::size_t second = first == std::string::npos ? first : err.find('\n', first + 1);
+  if (second == std::string::npos) return "";
+  std::string rest = err.substr(second + 1);
+  return rest.substr(0, rest.find('\r'));
+}
+
+int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
+                                const std::string& uri = "") {
+  harness::ChildOptions options;
+  options.file = ProgramPath(program);
+  options.argv = {program};
+  options.dir = c.dir().path();
+  options.env = {"TUNEZ_CATALOGUE=" + (uri.empty() ? c.place() : uri)};
+  return options;
+}
+
+std::string Items(int from, int to) {
+  std::string answers;
+  for (int i = from; i <= to; ++i)
+    answers += "item " + std::to_string(i) + "\rcd\rartist\ry\r";
+  return answers;
+}
+
+// The rows stored by `acknowledged` adds (and maybe one more) of Items().
+void ExpectAddsWhole(const std::vector<std::string>& rows, int acknowledged) {
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(kSeed, rows[0]);
+  int stored = static_cast<int>(rows.size()) - 1;
+  EXPECT_TRUE(stored == acknowledged || stored == acknowledged + 1)
+      << stored << " stored, " << acknowledged << " acknowledged";
+  for (int i = 1; i <= stored; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d", i);
+    EXPECT_EQ(std::string(number) + "|ITEM " + std::to_string(i) + "|CD|ARTIST",
+              rows[static_cast<std::size_t>(i)]);
+  }
+}
+
+// The server crashes between two adds; it was set to acknowledge commits
+// before they are on disk, which the programs overrule.
+void ServerCrashMidSession() {
+  OwnServer server({"synchronous_commit=off"});
+  ASSERT_TRUE(server.started());
+  TestCatalogue c(Kind::kServer, server.uri());
+  c.Make({});
+  harness::ChildProcess tunez;
+  ASSERT_TRUE(tunez.Start(ProgramOn(c, "TUNEZ")));
+  ASSERT_TRUE(tunez.Send(Items(1, 1)));
+  ASSERT_TRUE(tunez.PumpUntil(
+      [](const std::string& out) { return CountOf(out, kAnother) == 1; },
+      harness::NowUs() + 10'000'000));
+  ASSERT_TRUE(server.Crash());
+  tunez.Send(Items(2, 2));
+  const harness::ProcessResult& r = tunez.Wait(20000);
+  EXPECT_EQ(99, r.exit_code);
+  EXPECT_EQ(0u, r.err.find("KFE0002: File status 30 on C:TUNEZ.DAT\r\n"))
+      << Escaped(r.err);
+  EXPECT_NE("", ThirdLine(r.err));
+  ASSERT_TRUE(server.Restart());
+  ExpectAddsWhole(c.Items(), 1);
+}
+
+// Another connection ends the program's own while it adds item after
+// item: each add is there whole or not at all.
+void ConnectionCutWhileAdding() {
+  OwnServer server;
+  ASSERT_TRUE(server.started());
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TestCatalogue c(Kind::kServer, server.uri());
+    c.Make({});
+    harness::ChildProcess tunez;
+    ASSERT_TRUE(tunez.Start(ProgramOn(c, "TUNEZ")));
+    tunez.QueueInput(Items(1, 400));
+    long long until = harness::NowUs() + 2000 + random() % 40000;
+    while (harness::NowUs() < until && tunez.Pump(until - harness::NowUs())) {
+    }
+    ServerExec(server.uri(),
+               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+               "WHERE application_name = 'TUNEZ'");
+    const harness::ProcessResult& r = tunez.Wait(20000);
+    int acknowledged = CountOf(r.out, kAnother);
+    if (r.exit_code != 0) {
+      EXPECT_EQ(99, r.exit_code);
+      EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << Escaped(r.err);
+    }
+    ExpectAddsWhole(c.Items(), acknowledged);
+  }
+}
+
+// Two updaters on two connections, started together, again and again:
+// each is done or refused with 61, never half.
+void TwoUpdatersTogether() {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TestCatalogue c(Kind::kServer);
+    c.Make({{"00001", "BAD", "LP", "ONE"}, {"00002", "THRILLER", "CD", "TWO"}});
+    harness::ChildProcess add, remove;
+    ASSERT_TRUE(add.Start(ProgramOn(c, "TUNEZ")));
+    ASSERT_TRUE(remove.Start(ProgramOn(c, "TUNEZDEL")));
+    add.QueueInput("new\rcd\rthree\rn\r");
+    remove.QueueInput("THRILLER\ry\r");
+    const harness::ProcessResult a = add.Wait(20000);
+    const harness::ProcessResult d = remove.Wait(20000);
+    for (const harness::ProcessResult* r : {&a, &d}) {
+      if (r->exit_code != 0) {
+        EXPECT_EQ(0u, r->err.find("KFE0002: File status 61")) << Escaped(r->err);
+      }
+    }
+    std::vector<std::string> rows = {kSeed, "00001|BAD|LP|ONE"};
+    if (d.exit_code != 0) rows.push_back("00002|THRILLER|CD|TWO");
+    if (a.exit_code == 0) rows.push_back("00003|NEW|CD|THREE");
+    EXPECT_EQ(rows, c.Items());
+  }
+}
+
+// The server's data directory on a small tmpfs, filled up: the adds that
+// find no room end with 24; what was acknowledged stays.
+void ServerDiskFull() {
+  if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+      mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  TempDir place;
+  ASSERT_EQ(0, mount("tmpfs", place.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=64m,mode=0755"));
+  {
+    OwnServer server({"autovacuum=off"}, place.path());
+    ASSERT_TRUE(server.started());
+    TestCatalogue c(Kind::kServer, server.uri());
+    c.Make({});
+    // Everything but the server's own files: a file as large as the room.
+    std::string filler = place.path() + "/filler";
+    {
+      std::ofstream out(filler, std::ios::binary);
+      std::string block(1 << 16, 'x');
+      while (out.write(block.data(), block.size())) {
+      }
+    }
+    RunResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
+    int acknowledged = CountOf(r.out, kAnother);
+    EXPECT_EQ(99, r.exit_code);
+    EXPECT_EQ(0u, r.err.find("KFE0002: File status 24 on C:TUNEZ.DAT\r\n"))
+        << Escaped(r.err);
+    EXPECT_NE("", ThirdLine(r.err));
+    unlink(filler.c_str());
+    ExpectAddsWhole(c.Items(), acknowledged);
+  }
+  umount2(place.path().c_str(), MNT_DETACH);
+}
+
+struct FaultCase {
+  const char* name;
+  void (*run)();
+};
+
+class ServerFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ServerFault, StatusAndWhatStays) { GetParam().run(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ServerFault,
+    testing::Values(FaultCase{"ServerCrashMidSession", ServerCrashMidSession},
+                    FaultCase{"ConnectionCutWhileAdding",
+                              ConnectionCutWhileAdding},
+                    FaultCase{"TwoUpdatersTogether", TwoUpdatersTogether},
+                    FaultCase{"ServerDiskFull", ServerDiskFull}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// What the open finds on the server, set up with SQL before the program
+// runs (in the catalogue's schema, after TINIT when `made`), for every
+// program: the status, the reason, and the tables left as they were.
+struct PlaceCase {
+  const char* name;
+  bool made;
+  const char* sql;  // run as the server's superuser, in the schema
+  const char* user;  // the role the programs log in as; null: the superuser
+  const char* status;
+  std::vector<const char*> programs;
+};
+
+class ServerPlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ServerPlace, RefusedAndUntouched) {
+  const PlaceCase& p = GetParam();
+  TestCatalogue c(Kind::kServer);
+  if (p.made) c.Make({{"00001", "BAD", "LP", "ONE"}});
+  std::string sql = p.sql;
+  for (std::size_t at; (at = sql.find("$S")) != std::string::npos;)
+    sql.replace(at, 2, c.schema());
+  c.Exec(sql.c_str());
+  std::string uri = c.place();
+  if (p.user != nullptr)
+    uri.replace(uri.find("postgres@"), 9, std::string(p.user) + "_" + c.schema() + "@");
+  std::vector<std::string> before = ServerRows(
+      c.server_uri(), "SELECT c.relname, c.relkind FROM pg_class c JOIN "
+                      "pg_namespace n ON n.oid = c.relnamespace WHERE "
+                      "n.nspname = '" + c.schema() + "' ORDER BY 1");
+  std::string rows = c.Snapshot();
+  for (const char* program : p.programs) {
+    SCOPED_TRACE(program);
+    harness::ChildOptions options = ProgramOn(c, program, uri);
+    RunResult r = harness::RunChild(options, "x\r", 20000);
+    ExpectReport(r, p.status, program == std::string("TINIT") ? "TINIT" : program,
+                 true);
+  }
+  EXPECT_EQ(before, ServerRows(
+      c.server_uri(), "SELECT c.relname, c.relkind FROM pg_class c JOIN "
+                      "pg_namespace n ON n.oid = c.relnamespace WHERE "
+                      "n.nspname = '" + c.schema() + "' ORDER BY 1"));
+  EXPECT_EQ(rows, c.Snapshot());
+  if (p.user != nullptr)
+    ServerExec(c.server_uri(), "DROP OWNED BY " + std::string(p.user) + "_" +
+                                   c.schema() + "; DROP ROLE " + p.user + "_" +
+                                   c.schema());
+}
+
+const std::vector<const char*> kAll = {"TINIT", "TUNEZ", "TUNEZCHG",
+                                       "TUNEZDEL", "TLIST", "TLIST2"};
+const std::vector<const char*> kOpenExisting = {"TUNEZ", "TUNEZCHG",
+                                                "TUNEZDEL", "TLIST", "TLIST2"};
+const std::vector<const char*> kUpdaters = {"TINIT", "TUNEZ", "TUNEZCHG",
+                                            "TUNEZDEL"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, ServerPlace,
+    testing::Values(
+        PlaceCase{"NoCatalogueInTheSchema", false, "SELECT 1", nullptr, "35",
+                  kOpenExisting},
+        PlaceCase{"ListemOfSomeoneElse", false,
+                  "CREATE TABLE listem (id integer, note text); "
+                  "INSERT INTO listem VALUES (1, 'mine')",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemWithoutItsDeclaration", true,
+                  "DROP TABLE listem_declaration", nullptr, "39", kAll},
+        PlaceCase{"AnotherDeclaration", true,
+                  "UPDATE listem_declaration SET field_length = 31 "
+                  "WHERE key_number = 2",
+                  nullptr, "39", kAll},
+        PlaceCase{"WidthsNotChecked", true,
+                  "ALTER TABLE listem DROP CONSTRAINT listem_title_width",
+                  nullptr, "39", kAll},
+        PlaceCase{"IndexNameTaken", false, "CREATE TABLE listem_title (x int)",
+                  nullptr, "39", {"TINIT"}},
+        PlaceCase{"RoleMayNotRead", true,
+                  "CREATE ROLE reader_$S LOGIN; "
+                  "GRANT USAGE ON SCHEMA $S TO reader_$S",
+                  "reader", "37", kOpenExisting},
+        PlaceCase{"RoleMayOnlyRead", true,
+                  "CREATE ROLE reader_$S LOGIN; "
+                  "GRANT USAGE ON SCHEMA $S TO reader_$S; "
+                  "GRANT SELECT ON listem, listem_declaration TO reader_$S",
+                  "reader", "37", kUpdaters},
+        PlaceCase{"RoleMayNotCreate", false,
+                  "CREATE ROLE maker_$S LOGIN; "
+                  "GRANT USAGE ON SCHEMA $S TO maker_$S",
+                  "maker", "37", {"TINIT"}},
+        PlaceCase{"NoSuchRole", true, "SELECT 1", "nobody", "37", kAll}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A role that may only read lists the catalogue.
+TEST(ServerRights, ReaderLists) {
+  TestCatalogue c(Kind::kServer);
+  c.Make({{"00001", "BAD", "LP", "ONE"}});
+  std::string role = "lister_" + c.schema();
+  c.Exec(("CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " +
+          c.schema() + " TO " + role + "; GRANT SELECT ON listem, "
+          "listem_declaration TO " + role).c_str());
+  std::string uri = c.place();
+  uri.replace(uri.find("postgres@"), 9, role + "@");
+  RunResult r = harness::RunChild(ProgramOn(c, "TLIST", uri), "", 20000);
+  EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+  EXPECT_NE(std::string::npos, r.out.find("BAD "));
+  ServerExec(c.server_uri(), "DROP OWNED BY " + role + "; DROP ROLE " + role);
+}
+
+// URIs that lead nowhere: a clear status within the bound, the reason on
+// the third line, and the password nowhere in what is shown.
+struct UriCase {
+  const char* name;
+  std::string uri;  // $PORT: the test server's port
+  const char* status;
+  long long at_most_ms;
+};
+
+class ServerUri : public testing::TestWithParam<UriCase> {};
+
+constexpr char kPassword[] = "s3cret-PW";
+
+TEST_P(ServerUri, StatusWithinTheBoundAndNoPassword) {
+  const UriCase& u = GetParam();
+  TestCatalogue c(Kind::kServer);
+  std::string port = c.server_uri().substr(c.server_uri().rfind(':') + 1);
+  port = port.substr(0, port.find('/'));
+  std::string uri = u.uri;
+  if (std::size_t at = uri.find("$PORT"); at != std::string::npos)
+    uri.replace(at, 5, port);
+  for (const char* program : {"TLIST", "TUNEZ", "TINIT"}) {
+    SCOPED_TRACE(program);
+    long long start = harness::NowMs();
+    RunResult r = harness::RunChild(ProgramOn(c, program, uri), "", 20000);
+    EXPECT_LE(harness::NowMs() - start, u.at_most_ms);
+    ExpectReport(r, u.status, program, true);
+    EXPECT_EQ(std::string::npos, r.err.find(kPassword)) << Escaped(r.err);
+    EXPECT_EQ(std::string::npos, r.out.find(kPassword));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, ServerUri,
+    testing::Values(
+        UriCase{"Garbage", std::string("postgresql://me:") + kPassword +
+                               "@@/%zz?port=x",
+                "30", 1000},
+        UriCase{"UnknownHost",
+                std::string("postgres://me:") + kPassword +
+                    "@no-such-host.invalid/db",
+                "30", 6000},
+        UriCase{"ClosedPort",
+                std::string("postgresql://me:") + kPassword + "@127.0.0.1:1/db",
+                "30", 1000},
+        UriCase{"NoSuchDatabase",
+                std::string("postgresql://postgres:") + kPassword +
+                    "@127.0.0.1:$PORT/no_such_database",
+                "35", 1000},
+        UriCase{"NoSchemaInThePath",
+                std::string("postgresql://postgres:") + kPassword +
+                    "@127.0.0.1:$PORT/postgres?options=-csearch_path%3Dnone",
+                "35", 1000}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A port where the connection is taken and then nothing is ever said.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 16);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string Uri(const std::string& query = "") const {
+    return "postgresql://me@127.0.0.1:" + std::to_string(port_) + "/db" + query;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Connecting is bounded: five seconds, or what the URI's connect_timeout
+// says.
+TEST(ServerConnect, BoundedWhenTheServerNeverAnswers) {
+  SilentServer silent;
+  TestCatalogue c(Kind::kFile);
+  struct Bound {
+    std::string query;
+    long long at_least_ms, at_most_ms;
+  };
+  for (const Bound& b : {Bound{"", 4500, 6500},
+                         Bound{"?connect_timeout=2", 1500, 3500}}) {
+    SCOPED_TRACE(b.query);
+    long long start = harness::NowMs();
+    RunResult r = harness::RunChild(ProgramOn(c, "TLIST", silent.Uri(b.query)),
+                                    "", 20000);
+    long long took = harness::NowMs() - start;
+    EXPECT_GE(took, b.at_least_ms);
+    EXPECT_LE(took, b.at_most_ms);
+    ExpectReport(r, "30", "TLIST", true);
+  }
+}
+
+// Every signal ends the run at once, also in the middle of connecting.
+TEST(ServerConnect, SignalEndsTheRunWhileConnecting) {
+  SilentServer silent;
+  TestCatalogue c(Kind::kFile);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    harness::ChildProcess p;
+    ASSERT_TRUE(p.Start(ProgramOn(c, "TUNEZ", silent.Uri())));
+    usleep(300000);
+    long long start = harness::NowMs();
+    p.Kill(sig);
+    const harness::ProcessResult& r = p.Wait(5000);
+    EXPECT_LE(harness::NowMs() - start, 500);
+    EXPECT_EQ(sig, r.term_signal);
+  }
+}
+
+// The schema refuses rows that are not a record's, whoever writes them.
+TEST(ServerSchema, RefusesFieldsOfTheWrongWidth) {
+  TestCatalogue c(Kind::kServer);
+  c.Make({});
+  const char* rows[] = {
+      "('0001', repeat('a', 32)::bytea, 'CD      '::bytea, repeat('b', 32)::bytea)",
+      "('00001', repeat('a', 33)::bytea, 'CD      '::bytea, repeat('b', 32)::bytea)",
+      "('00001', repeat('a', 32)::bytea, 'CD'::bytea, repeat('b', 32)::bytea)",
+      "('00001', repeat('a', 32)::bytea, 'CD      '::bytea, repeat('b', 3)::bytea)",
+      "('00001', NULL, 'CD      '::bytea, repeat('b', 32)::bytea)",
+  };
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    EXPECT_NE("", ServerExec(c.place(), std::string("INSERT INTO listem VALUES ") + row));
+  }
+  EXPECT_EQ(std::vector<std::string>{kSeed}, c.Items());
+}
+
+// TINIT makes the two tables in an empty schema, empties a catalogue in
+// place, and leaves every other table alone.
+TEST(ServerInit, MakesEmptiesAndLeavesOtherTablesAlone) {
+  TestCatalogue c(Kind::kServer);
+  c.Exec("CREATE TABLE notes (x integer); INSERT INTO notes VALUES (7)");
+  c.Make({{"00001", "BAD", "LP", "ONE"}});
+  std::vector<std::string> oid =
+      ServerRows(c.place(), "SELECT 'listem'::regclass::oid");
+  ASSERT_EQ(0, c.Run("TINIT", "").exit_code);
+  EXPECT_EQ(std::vector<std::string>{kSeed}, c.Items());
+  EXPECT_EQ(oid, ServerRows(c.place(), "SELECT 'listem'::regclass::oid"));
+  EXPECT_EQ(std::vector<std::string>{"7"},
+            ServerRows(c.place(), "SELECT x FROM notes"));
+  EXPECT_EQ("ok", c.Integrity());
+}
+
+// Two catalogues in two schemas of one database never hold each other.
+TEST(ServerSharing, CataloguesInTwoSchemasAreApart) {
+  TestCatalogue one(Kind::kServer), two(Kind::kServer);
+  one.Make({});
+  two.Make({});
+  harness::ChildProcess holder;
+  ASSERT_TRUE(holder.Start(ProgramOn(one, "TUNEZ")));
+  ASSERT_TRUE(holder.PumpUntil(
+      [](const std::string& out) { return !out.empty(); },
+      harness::NowUs() + 10'000'000));
+  RunResult r = two.Run("TUNEZ", "abba\rcd\rabba\rn\r");
+  EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+  EXPECT_EQ(99, one.Run("TUNEZ", "").exit_code);  // its own is held
+  holder.Kill(SIGKILL);
+  holder.Wait(5000);
+  // The hold went with the connection of the program that was killed.
+  EXPECT_EQ(0, one.Run("TUNEZ", "").exit_code);
+}
+
+// Stored bytes come from the server as they are and are shown safely.
+TEST(ServerStoredBytes, ShownAsQuestionMarks) {
+  TestCatalogue c(Kind::kServer);
+  c.Make({{"00001", "RED \x1B[31m\x07", "CD", "\xC2\x9B" "X"}});
+  RunResult r = c.Run("TLIST", "");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << Escaped(r.out);
+  EXPECT_NE(std::string::npos, r.out.find("??X")) << Escaped(r.out);
+  EXPECT_EQ(std::string::npos, r.out.find('\x1B'));
+}
+
+}  // namespace
