@@ -14,7 +14,7 @@ need_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian
 build="$top/build-package"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_TESTS=OFF \
   -DCATALOGUE_WERROR=ON >/dev/null
-cmake --build "$build" -j8 >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) ||
   { cat "$build/cpack.log" >&2; echo "package: cpack failed" >&2; exit 1; }
