@@ -102,7 +102,7 @@ FileStatus ServerCatalogue::CheckOrMake() {
       !Same(tables, listem, 3, kListemConstraints) ||
       !Same(tables, declaration, 1, "r")) {
     NoteServerMessage("the table listem here is not a catalogue's");
-    return StatusOf(Finding::kNotServerCatalogue);
+    return StatusOf(Finding::kNotCatalogue);
   }
   bool read_only = Same(tables, listem, 6, "on");
   if (!Same(tables, listem, 4, "t") || !Same(tables, declaration, 4, "t") ||
@@ -117,7 +117,7 @@ FileStatus ServerCatalogue::CheckOrMake() {
   if (!rows.Ok()) return Failed(rows, Phase::kOpen);
   if (!DeclarationMatches(rows)) {
     NoteServerMessage("the catalogue here has another declaration");
-    return StatusOf(Finding::kNotServerCatalogue);
+    return StatusOf(Finding::kNotCatalogue);
   }
   if (mode_ != Mode::kOutput) return kSuccess;
   PgResult emptied = RunScript(*pq_, conn_.get(), kEmptySql);
@@ -131,6 +131,16 @@ FileStatus ServerCatalogue::Make() {
   if (made.Ok()) return kSuccess;
   FileStatus status = Failed(made, Phase::kOpen);
   if (!conn_.Lost()) RunScript(*pq_, conn_.get(), "ROLLBACK");
+  return status;
+}
+
+FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
+                               std::unique_ptr<CatalogueKind>* kind) {
+  std::unique_ptr<ServerCatalogue> server = NewKind<ServerCatalogue>();
+  if (server == nullptr) return StatusOf(Finding::kOutOfMemory);
+  // Within one second in all, like the file's open.
+  FileStatus status = server->Open(uri, mode, NowMs() + 1000);
+  if (status.Ok()) *kind = std::move(server);
   return status;
 }
 

@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <iterator>
 
+#include "catalogue_kind.h"
 #include "file_status.h"
-#include "file_statuses.h"
+#include "status_mapping.h"
 #include "keyed_file.h"
 #include "pq_library.h"
 #include "record.h"
@@ -19,7 +20,7 @@
 
 namespace catalogue {
 
-class ServerCatalogue {
+class ServerCatalogue : public CatalogueKind {
  public:
   using Mode = KeyedFile::Mode;
   using Rel = KeyedFile::Rel;
@@ -32,16 +33,19 @@ class ServerCatalogue {
   // after it) and checks the catalogue under it; an open for output makes
   // one where there is none, or empties it. Statuses as the file kind's.
   FileStatus Open(const char* uri, Mode mode, long long deadline_ms);
-  Mode mode() const { return mode_; }
 
-  // As KeyedFile's calls of the same names.
-  FileStatus ReadNext(Listem& area);
-  FileStatus Start(Key key, Rel rel, std::size_t len, const Listem& area);
-  FileStatus StartLast(Key key);
-  // Adds `area` (`replace` false) or replaces the item with its number;
-  // removes the item with its number. Each one committed transaction.
-  FileStatus Store(bool replace, const Listem& area);
-  FileStatus Remove(const Listem& area);
+  // Closes the connection, and with it the hold.
+  void Close() override { conn_.Close(); }
+
+  // As KeyedFile's calls of the same names. Each change is one committed
+  // transaction.
+  FileStatus ReadNext(Listem& area) override;
+  FileStatus Start(Key key, Rel rel, std::size_t len,
+                   const Listem& area) override;
+  FileStatus StartLast(Key key) override;
+  FileStatus Write(const Listem& area) override;
+  FileStatus Rewrite(const Listem& area) override;
+  FileStatus Delete(const Listem& area) override;
 
  private:
   // server_catalogue.cc: the open.

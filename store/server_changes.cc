@@ -25,12 +25,15 @@ FileStatus ServerCatalogue::Change(const ServerSql& sql, bool* prepared,
   return shared ? kDuplicateAlternate : kSuccess;
 }
 
-FileStatus ServerCatalogue::Store(bool replace, const Listem& area) {
-  return replace ? Change(kUpdateServerSql, &update_prepared_, area, 4)
-                 : Change(kInsertServerSql, &insert_prepared_, area, 4);
+FileStatus ServerCatalogue::Write(const Listem& area) {
+  return Change(kInsertServerSql, &insert_prepared_, area, 4);
 }
 
-FileStatus ServerCatalogue::Remove(const Listem& area) {
+FileStatus ServerCatalogue::Rewrite(const Listem& area) {
+  return Change(kUpdateServerSql, &update_prepared_, area, 4);
+}
+
+FileStatus ServerCatalogue::Delete(const Listem& area) {
   return Change(kRemoveServerSql, &remove_prepared_, area, 1);
 }
 

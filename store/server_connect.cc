@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "file_statuses.h"
+#include "status_mapping.h"
 #include "lock_wait.h"
 #include "run_end.h"
 
