@@ -24,8 +24,13 @@ for page in "$@"; do
   fi
   case $page in
     *.1)
+      section_of "$page" ENVIRONMENT | grep -q TUNEZ_CATALOGUE ||
+        warnings+="ENVIRONMENT does not name TUNEZ_CATALOGUE"$'\n'
       exits=$(section_of "$page" "EXIT STATUS")
-      for code in 0 1 2 99 130 143; do
+      codes="0 1 2 99 130 143"
+      # The copying tool has no file failure report of its own.
+      [[ $page != */tunez-move.1 ]] || codes="0 1 2 130 143"
+      for code in $codes; do
         grep -qE "(^|[^0-9])$code([^0-9]|\$)" <<<"$exits" ||
           warnings+="EXIT STATUS does not name $code"$'\n'
       done

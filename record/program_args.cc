@@ -51,6 +51,12 @@ constexpr Help kHelp[] = {
      "each pause; the listing ends after the pause below the last page.\n"},
 };
 
+// Where every program's catalogue is.
+constexpr char kWhere[] =
+    "The catalogue is tunez.dat in the current directory, unless the\n"
+    "environment variable TUNEZ_CATALOGUE names another file, or gives a\n"
+    "postgresql:// (or postgres://) URI for a catalogue on a database server.\n";
+
 const char* HelpText(const char* program) {
   for (const Help& h : kHelp)
     if (std::strcmp(h.program, program) == 0) return h.text;
@@ -103,7 +109,7 @@ void HandleArguments(int argc, char** argv, const char* program_name) {
   const char* first = argv[1];
   if (argc == 2 && (Is(first, "--help") || Is(first, "-h")))
     Answer("Usage: " + name + " [--help | --version]\n" +
-           HelpText(program_name) + "Manual: man " + name +
+           HelpText(program_name) + kWhere + "Manual: man " + name +
            " (the file: man 5 tunez.dat)\n");
   if (argc == 2 && Is(first, "--version"))
     Answer(name + " " CATALOGUE_VERSION "\n");

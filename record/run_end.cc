@@ -159,6 +159,8 @@ void FatalFileError(FileStatus status, CallSite site) {
   std::_Exit(99);
 }
 
+const char* FailureDetail() { return g_failure_detail; }
+
 void SetFailureDetail(const char* text) {
   std::size_t n = 0;
   for (; n + 1 < sizeof g_failure_detail && text[n] != '\0'; ++n) {

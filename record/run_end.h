@@ -76,5 +76,7 @@ void RaiseByDefault(int sig);
 // message), or clears them with "". Kept to one line of at most 300 bytes;
 // the caller has already made every byte printable.
 void SetFailureDetail(const char* text);
+// The words noted last; "" when none.
+const char* FailureDetail();
 
 }  // namespace catalogue

@@ -27,7 +27,8 @@ programs=(TINIT TUNEZ TUNEZCHG TUNEZDEL TLIST TLIST2)
 for f in "${programs[@]/#//usr/bin/}" \
   /usr/share/man/man1/{TINIT,TUNEZ,TUNEZCHG,TUNEZDEL,TLIST,TLIST2}.1.gz \
   /usr/share/man/man5/tunez.dat.5.gz \
-  "$doc"/{README.md,copyright,changelog.Debian.gz}; do
+  "$doc"/{README.md,copyright,changelog.Debian.gz} \
+  /usr/bin/tunez-move /usr/share/man/man1/tunez-move.1.gz; do
   grep -qx "$f" <<<"$contents" || problems+=("missing $f")
 done
 
@@ -45,7 +46,11 @@ for program in "${programs[@]}"; do
   for lib in libsqlite3.so.0 libstdc++.so.6; do
     grep -qx "$lib" <<<"$needed" || problems+=("$program does not load $lib")
   done
+  # Loaded at run time only for a catalogue on a server.
+  ! grep -q '^libpq' <<<"$needed" || problems+=("$program links the server's client library")
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw libpq5 <<<"$recommends" || problems+=("does not recommend libpq5: $recommends")
 
 # Errors and warnings fail; informational tags are shown with --list.
 # (As root lintian says on standard error that it would rather not be.)

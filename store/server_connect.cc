@@ -120,7 +120,9 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
       "fallback_application_name", "keepalives", "keepalives_idle",
       "keepalives_interval", "keepalives_count", "tcp_user_timeout",
       "dbname", nullptr};
-  const char* const values[] = {ProgramName(), "1", "10", "5", "3", "30000",
+  std::string name = ProgramName();
+  name.erase(name.find_last_not_of(' ') + 1);
+  const char* const values[] = {name.c_str(), "1", "10", "5", "3", "30000",
                                 uri, nullptr};
   conn_ = pq.PQconnectStartParams(keywords, values, 1);
   if (conn_ == nullptr) return StatusOf(Finding::kOutOfMemory);

@@ -130,6 +130,7 @@ void ExpectAnswer(const char* program, const ArgCase& c, const ArgRun& r) {
       EXPECT_EQ("", r.err);
       EXPECT_EQ(0u, r.out.find("Usage: " + name + " [--help | --version]\n"))
           << r.out;
+      EXPECT_NE(std::string::npos, r.out.find("TUNEZ_CATALOGUE")) << r.out;
       EXPECT_NE(std::string::npos, r.out.find("tunez.dat in the current directory"))
           << r.out;
       EXPECT_NE(std::string::npos, r.out.find("Manual: man " + name + " ")) << r.out;

@@ -109,6 +109,7 @@ void ConnectionCutWhileAdding() {
   OwnServer server;
   ASSERT_TRUE(server.started());
   std::mt19937 random(std::random_device{}());
+  int cut = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     TestCatalogue c(Kind::kServer, server.uri());
@@ -125,11 +126,13 @@ void ConnectionCutWhileAdding() {
     const harness::ProcessResult& r = tunez.Wait(20000);
     int acknowledged = CountOf(r.out, kAnother);
     if (r.exit_code != 0) {
+      ++cut;
       EXPECT_EQ(99, r.exit_code);
       EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << Escaped(r.err);
     }
     ExpectAddsWhole(c.Items(), acknowledged);
   }
+  EXPECT_GT(cut, 0) << "no round was cut while adding";
 }
 
 // Two updaters on two connections, started together, again and again:

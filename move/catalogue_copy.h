@@ -1,0 +1,32 @@
+// Copies every item of one catalogue into another that holds none, byte
+// for byte, in number order.
+#pragma once
+
+#include <string>
+
+#include "file_status.h"
+
+namespace catalogue {
+
+struct CopyResult {
+  enum What {
+    kCopied,        // every item is in the target
+    kSourceFailed,  // the source could not be opened or read: nothing made
+    kTargetHolds,   // the target holds items: nothing changed
+    kTargetFailed,  // the target could not be opened: nothing changed
+    kCopyStopped,   // a write failed: the target holds `items` of them
+  };
+  What what;
+  FileStatus status;  // of the failed call
+  long items;         // items in the target
+  std::string reason;  // the server's own words, when it gave some
+};
+
+// `from` and `to` are places as TUNEZ_CATALOGUE takes them: a file's path
+// or a postgresql:// URI. A target that holds only the seed item that
+// TINIT stores, or no catalogue at all, holds no items; it is made or
+// taken, and its seed replaced by the source's. Both are held from start to
+// end: the source shared with readers, the target alone.
+CopyResult CopyCatalogue(const char* from, const char* to);
+
+}  // namespace catalogue
