@@ -19,6 +19,7 @@
 #include "bench_catalogue.h"
 #include "bench_items.h"
 #include "fail.h"
+#include "in_turns.h"
 #include "keyed_file.h"
 #include "machine.h"
 #include "median.h"
@@ -37,7 +38,7 @@ using bench::Seconds;
 using catalogue::CallSite;
 using catalogue::KeyedFile;
 using catalogue::Listem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kRuns = 31;          // per process timing
 constexpr int kListingRuns = 21;   // whole listings take longer
@@ -58,31 +59,13 @@ const char* const kPrograms[] = {"TINIT", "TUNEZ",  "TUNEZCHG",
 // The catalogue folders, by number of items (0: fresh, the seed item only).
 using Catalogues = std::map<int, std::string>;
 
-double Since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Medians;
+using bench::Since;
 
-struct Medians {
-  double figure, limit;
-  double ratio() const { return figure / limit; }
-};
-
-// Times `figure` and `limit` in turns, after untimed runs of both. What
-// earlier steps wrote goes to the disk first, so that no write-back runs
-// beside the timings.
+// As bench::InTurns, with this bench's warm-up runs.
 Medians InTurns(int runs, const std::function<double()>& figure,
                 const std::function<double()>& limit) {
-  for (int i = 0; i < kWarmUps; ++i) {
-    figure();
-    limit();
-  }
-  sync();
-  std::vector<double> figures, limits;
-  for (int i = 0; i < runs; ++i) {
-    figures.push_back(figure());
-    limits.push_back(limit());
-  }
-  return {Median(figures), Median(limits)};
+  return bench::InTurns(runs, kWarmUps, figure, limit);
 }
 
 std::string WriteFile(const std::string& path, const std::string& bytes) {

@@ -13,6 +13,7 @@ harness::ProcessResult RunTimed(const Launch& launch) {
   options.argv.insert(options.argv.end(), launch.args.begin(),
                       launch.args.end());
   options.dir = launch.dir;
+  options.env = launch.env;
   options.input = harness::ChildOptions::Input::kFile;
   options.input_file = launch.input;
   // A pipe is read to its end and dropped: only its first byte is timed.

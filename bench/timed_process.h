@@ -20,6 +20,7 @@ struct Launch {
   std::vector<std::string> args;  // after the program name
   std::string input = "/dev/null";
   std::string output;  // a file made anew for the run; empty: a pipe
+  std::vector<std::string> env;  // "NAME=value", over the bench's own
 };
 
 // Runs `launch` to its end: first_out_seconds (on the pipe; -1 with a file

@@ -28,6 +28,8 @@ bool FindAll(void* h, PqLibrary* pq) {
          Find(h, "PQprepare", &pq->PQprepare) &&
          Find(h, "PQexecPrepared", &pq->PQexecPrepared) &&
          Find(h, "PQexec", &pq->PQexec) &&
+         Find(h, "PQsendQueryPrepared", &pq->PQsendQueryPrepared) &&
+         Find(h, "PQgetResult", &pq->PQgetResult) &&
          Find(h, "PQresultStatus", &pq->PQresultStatus) &&
          Find(h, "PQresultErrorField", &pq->PQresultErrorField) &&
          Find(h, "PQresultErrorMessage", &pq->PQresultErrorMessage) &&

@@ -23,6 +23,8 @@ struct PqLibrary {
   decltype(&::PQprepare) PQprepare;
   decltype(&::PQexecPrepared) PQexecPrepared;
   decltype(&::PQexec) PQexec;
+  decltype(&::PQsendQueryPrepared) PQsendQueryPrepared;
+  decltype(&::PQgetResult) PQgetResult;
   decltype(&::PQresultStatus) PQresultStatus;
   decltype(&::PQresultErrorField) PQresultErrorField;
   decltype(&::PQresultErrorMessage) PQresultErrorMessage;

@@ -60,6 +60,9 @@ class ServerCatalogue : public CatalogueKind {
   enum class Query { kSeek, kFrom, kAfter, kLast };
   FileStatus Fetch(Query query, const char* value, std::size_t len);
   FileStatus NextOfPage(Listem& item);
+  // Asks for the page after a full one while its items are read.
+  void SendNextPage();
+  FileStatus TakeNextPage();
   void Park();
   // server_changes.cc.
   FileStatus Change(const ServerSql& sql, bool* prepared, const Listem& area,
@@ -79,6 +82,9 @@ class ServerCatalogue : public CatalogueKind {
   int next_row_ = 0;
   bool page_full_ = false;
   int page_size_ = 0;
+  // The next page was asked for, of this size, and not yet taken.
+  bool sent_ = false;
+  int sent_size_ = 0;
 
   bool order_prepared_[std::size(kServerOrderSql)][4] = {};
   bool insert_prepared_ = false, update_prepared_ = false,

@@ -1,7 +1,9 @@
 // The read position of a catalogue on a server: the same states as the
 // file kind's, with the items of the current order fetched a page at a
 // time (small first, so that a title search is one small round trip, then
-// larger, so that a listing takes few).
+// larger, so that a listing takes few). Once a page came full, the next is
+// asked for at once, so the server reads it while the program shows this
+// one.
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -51,6 +53,9 @@ bool CopyRow(const PgResult& page, int row, Listem& item) {
 }  // namespace
 
 void ServerCatalogue::Park() {
+  // Nothing else can be sent while a page is on its way.
+  if (sent_) TakeSent(*pq_, conn_.get());
+  sent_ = false;
   page_ = PgResult();
   have_page_ = false;
   next_row_ = 0;
@@ -92,6 +97,41 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
   if (page_size_ < kLargestPage) page_size_ *= 4;
   page_ = std::move(page);
   have_page_ = true;
+  if (page_full_) SendNextPage();
+  return kSuccess;
+}
+
+// The page after the last item of this full one, in the current order.
+void ServerCatalogue::SendNextPage() {
+  int row = page_.Rows() - 1;
+  int column = KeyIndex(key_);  // the key's column: number, title, package
+  std::uint32_t limit = htonl(static_cast<std::uint32_t>(page_size_));
+  const char* values[3] = {page_.Value(row, column), page_.Value(row, 0),
+                           reinterpret_cast<const char*>(&limit)};
+  int lengths[3] = {page_.Length(row, column), page_.Length(row, 0),
+                    sizeof limit};
+  int count = 3;
+  if (key_ == Key::kNumber) {
+    values[1] = values[2];
+    lengths[1] = lengths[2];
+    count = 2;
+  }
+  const ServerSql& after = kServerOrderSql[KeyIndex(key_)].after;
+  bool* prepared = &order_prepared_[KeyIndex(key_)][static_cast<int>(Query::kAfter)];
+  sent_size_ = page_size_;
+  sent_ = SendPrepared(*pq_, conn_.get(), after, prepared, count, values, lengths);
+}
+
+// The page SendNextPage asked for, as the page.
+FileStatus ServerCatalogue::TakeNextPage() {
+  sent_ = false;
+  PgResult page = TakeSent(*pq_, conn_.get());
+  if (!page.Ok()) return Failed(page, Phase::kOperation);
+  page_full_ = page.Rows() >= sent_size_;
+  if (page_size_ < kLargestPage) page_size_ *= 4;
+  page_ = std::move(page);
+  next_row_ = 0;
+  if (page_full_) SendNextPage();
   return kSuccess;
 }
 
@@ -104,7 +144,9 @@ FileStatus ServerCatalogue::NextOfPage(Listem& item) {
       return kAtEnd;
     }
     const KeyDeclaration& k = Declaration(key_);
-    FileStatus status = Fetch(Query::kAfter, FieldOf(last_, key_), k.length);
+    FileStatus status = sent_ ? TakeNextPage()
+                              : Fetch(Query::kAfter, FieldOf(last_, key_),
+                                      k.length);
     if (!status.Ok()) return status;
     if (page_.Rows() == 0) {
       Park();

@@ -103,4 +103,30 @@ inline PgResult RunPrepared(const PqLibrary& pq, PGconn* conn,
                                          lengths, formats, 1));
 }
 
+// As RunPrepared, but returns once the statement is sent: its answer is
+// taken with TakeSent, and nothing else may be sent before. False when it
+// could not be sent.
+inline bool SendPrepared(const PqLibrary& pq, PGconn* conn,
+                         const ServerSql& statement, bool* prepared, int count,
+                         const char* const* values, const int* lengths) {
+  if (!*prepared) {
+    PgResult made(&pq, pq.PQprepare(conn, statement.name,
+                                    statement.sql.c_str(), 0, nullptr));
+    if (!made.Ok()) return false;
+    *prepared = true;
+  }
+  const int formats[4] = {1, 1, 1, 1};
+  if (count > 4) count = 4;
+  return pq.PQsendQueryPrepared(conn, statement.name, count, values, lengths,
+                                formats, 1) == 1;
+}
+
+// The answer to what SendPrepared sent, waited for; the connection is then
+// free for the next statement.
+inline PgResult TakeSent(const PqLibrary& pq, PGconn* conn) {
+  PgResult answer(&pq, pq.PQgetResult(conn));
+  while (PGresult* more = pq.PQgetResult(conn)) pq.PQclear(more);
+  return answer;
+}
+
 }  // namespace catalogue

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -23,6 +24,7 @@
 #include "catalogue_kind.h"
 #include "child_process.h"
 #include "file_report.h"
+#include "keyed_file.h"
 #include "test_server.h"
 
 namespace {
@@ -500,6 +502,52 @@ TEST(ServerStoredBytes, ShownAsQuestionMarks) {
   EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << Escaped(r.out);
   EXPECT_NE(std::string::npos, r.out.find("??X")) << Escaped(r.out);
   EXPECT_EQ(std::string::npos, r.out.find('\x1B'));
+}
+
+// Reading on past several pages, with changes between the reads: the
+// order goes on from the item read last, as the catalogue then holds them,
+// whatever page was on its way; exactly as on a file.
+std::vector<std::string> ReadWithChanges(Kind kind) {
+  using catalogue::KeyedFile;
+  TestCatalogue c(kind);
+  std::vector<PlacedItem> items;
+  for (int i = 1; i <= 300; ++i) {
+    char number[16], title[16];
+    std::snprintf(number, sizeof number, "%05d", i);
+    std::snprintf(title, sizeof title, "T%04d", (i * 7) % 150);
+    items.push_back({number, title, "CD", "A"});
+  }
+  c.Make(items);
+  std::string place = c.place();
+  KeyedFile file(KeyedFile::OnFailure::kHandBack, place.c_str());
+  std::vector<std::string> log;
+  if (!file.Open(KeyedFile::Mode::kInputOutput, {1}).Ok()) return {"<open>"};
+  catalogue::Listem area;
+  std::memset(&area, ' ', sizeof area);
+  file.Start(catalogue::Key::kTitle, KeyedFile::Rel::kNotLess, 32, area, {2});
+  for (int read = 1; file.ReadNext(area, {3}).Ok() && read < 1000; ++read) {
+    log.push_back(std::string(area.number, 5) + std::string(area.title, 5));
+    // Now and then the item just read is rewritten (its title moves on
+    // ahead), or the one after it in number order deleted.
+    if (read % 37 == 0) {
+      std::memcpy(area.title, "U", 1);
+      log.push_back("rewrite " + std::string(1, file.Rewrite(area, {4}).c[1]));
+    } else if (read % 53 == 0) {
+      catalogue::Listem gone = area;
+      int next = std::atoi(std::string(area.number, 5).c_str()) + 1;
+      char number[16];
+      std::snprintf(number, sizeof number, "%05d", next);
+      std::memcpy(gone.number, number, 5);
+      log.push_back("delete " + std::string(1, file.Delete(gone, {5}).c[1]));
+    }
+  }
+  return log;
+}
+
+TEST(ServerReadPosition, ChangesBetweenReadsOfManyPagesAsOnAFile) {
+  std::vector<std::string> on_file = ReadWithChanges(Kind::kFile);
+  EXPECT_GT(on_file.size(), 300u);
+  EXPECT_EQ(on_file, ReadWithChanges(Kind::kServer));
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// The catalogue on a PostgreSQL server of this machine beside the same
+// catalogue as a file, and beside the same statements issued directly with
+// the client library, on 99,999 items; each pair timed in turns. Prints one
+// markdown table.
+//   server_bench [work folder]   (default: a new folder in the build folder)
+// CATALOGUE_BENCH_BEFORE: the bin folder of an earlier build, for the
+// start-up of a file catalogue before the server kind came.
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_catalogue.h"
+#include "bench_items.h"
+#include "fail.h"
+#include "in_turns.h"
+#include "keyed_file.h"
+#include "machine.h"
+#include "result_table.h"
+#include "timed_process.h"
+#include "title_search.h"
+#include "work_dir.h"
+
+#ifndef PG_TEST_SERVER_SCRIPT
+#error "PG_TEST_SERVER_SCRIPT must name tests/server/pg_test_server.sh"
+#endif
+
+namespace {
+
+using bench::Clock;
+using bench::InTurns;
+using bench::Launch;
+using bench::Medians;
+using bench::Seconds;
+using bench::Since;
+using catalogue::CallSite;
+using catalogue::KeyedFile;
+using catalogue::Listem;
+
+constexpr int kMax = bench::kMaxItems;
+constexpr int kWarmUps = 3;
+constexpr int kListingRuns = 15;
+constexpr int kStartRuns = 31;
+constexpr int kSearches = 2001;
+constexpr int kChanges = 101;
+constexpr CallSite kSite{0x0001};
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The bench's own server, in the work folder (on its disk, every commit
+// synced), stopped and removed at the end.
+class Server {
+ public:
+  explicit Server(const std::string& dir) : dir_(dir) {
+    // The server runs as its own user: it must reach its folder.
+    chmod(dir_.substr(0, dir_.rfind('/')).c_str(), 0711);
+    if (!Script("start")) bench::Fail("the bench's server did not start");
+    uri_ = FirstLine(dir_ + "/socket_uri") + "&options=-csearch_path%3Dbench";
+  }
+  ~Server() { Script("stop"); }
+  const std::string& uri() const { return uri_; }
+
+ private:
+  bool Script(const char* action) {
+    std::string command = std::string("bash '") + PG_TEST_SERVER_SCRIPT +
+                          "' " + action + " '" + dir_ + "'";
+    return std::system(command.c_str()) == 0;
+  }
+  std::string dir_, uri_;
+};
+
+// A connection of the bench's own, as a program that uses the client
+// library directly would hold one.
+class Direct {
+ public:
+  explicit Direct(const std::string& uri) : conn_(PQconnectdb(uri.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK)
+      bench::Fail(std::string("cannot connect: ") + PQerrorMessage(conn_));
+    Run("SET synchronous_commit = on");
+  }
+  ~Direct() { PQfinish(conn_); }
+  void Run(const char* sql) {
+    PGresult* r = PQexec(conn_, sql);
+    ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+      bench::Fail(std::string(sql) + ": " + PQresultErrorMessage(r));
+    PQclear(r);
+  }
+  void Prepare(const char* name, const char* sql) {
+    PGresult* r = PQprepare(conn_, name, sql, 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+      bench::Fail(std::string(sql) + ": " + PQresultErrorMessage(r));
+    PQclear(r);
+  }
+  // One prepared statement, one round trip; rows as bytes.
+  int Exec(const char* name, int count, const char* const* values,
+           const int* lengths) {
+    const int formats[4] = {1, 1, 1, 1};
+    PGresult* r =
+        PQexecPrepared(conn_, name, count, values, lengths, formats, 1);
+    ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+      bench::Fail(std::string(name) + ": " + PQresultErrorMessage(r));
+    int rows = PQntuples(r);
+    PQclear(r);
+    return rows;
+  }
+
+ private:
+  PGconn* conn_;
+};
+
+// The server's catalogue: TINIT, then the items of the file's catalogue,
+// placed in one transaction.
+void FillServer(const std::string& dir, const std::string& uri) {
+  Direct direct(uri.substr(0, uri.find("&options")));
+  direct.Run("DROP SCHEMA IF EXISTS bench CASCADE");
+  direct.Run("CREATE SCHEMA bench");
+  Launch init(bench::ProgramPath("TINIT"), dir);
+  init.env = {"TUNEZ_CATALOGUE=" + uri};
+  bench::RunTimed(init);
+  Direct in(uri);
+  in.Prepare("place", "INSERT INTO listem VALUES ($1::bytea, $2::bytea, "
+                      "$3::bytea, $4::bytea)");
+  in.Run("BEGIN");
+  for (int n = 1; n <= kMax; ++n) {
+    Listem item = bench::ItemAt(n);
+    const char* values[] = {item.number, item.title, item.package, item.artist};
+    const int lengths[] = {5, 32, 8, 32};
+    in.Exec("place", 4, values, lengths);
+  }
+  in.Run("COMMIT");
+  in.Run("VACUUM ANALYZE listem");
+}
+
+Launch Listing(const char* program, const std::string& dir,
+               const std::string& out, const std::string& uri = "") {
+  Launch launch(bench::ProgramPath(program), dir);
+  launch.output = out;
+  if (!uri.empty()) launch.env = {"TUNEZ_CATALOGUE=" + uri};
+  return launch;
+}
+
+double ToExit(const Launch& launch) { return bench::RunTimed(launch).seconds; }
+
+// Whole listings to a file: on the server against the file, and against
+// psql writing the same rows in the same order.
+void Listings(bench::ResultTable& table, const std::string& file_dir,
+              const std::string& uri, const std::string& out) {
+  for (const char* program : {"TLIST", "TLIST2"}) {
+    Launch on_server = Listing(program, file_dir, out, uri);
+    Launch on_file = Listing(program, file_dir, out);
+    Medians m = InTurns(kListingRuns, kWarmUps, [&] { return ToExit(on_server); },
+                        [&] { return ToExit(on_file); });
+    table.AddRatio(std::string(program) +
+                       " whole listing to a file, 99,999 items, on the server",
+                   Seconds(m.figure), Seconds(m.limit) + " from the file",
+                   m.ratio(), 2);
+    if (std::strcmp(program, "TLIST") != 0) continue;
+    Launch copy("/usr/bin/psql", file_dir);
+    copy.args = {"-X", "-q", uri,
+                 "-c",
+                 "COPY (SELECT number, title, package, artist FROM listem "
+                 "ORDER BY title, number) TO STDOUT"};
+    copy.output = out;
+    Medians c = InTurns(kListingRuns, kWarmUps, [&] { return ToExit(on_server); },
+                        [&] { return ToExit(copy); });
+    table.AddRatio("TLIST whole listing to a file, 99,999 items, on the server",
+                   Seconds(c.figure), Seconds(c.limit) + " psql COPY",
+                   c.ratio(), 3);
+  }
+}
+
+// The title search of the change and delete programs against the same
+// statement sent directly.
+void TitleSearch(bench::ResultTable& table, const std::string& uri) {
+  KeyedFile file(KeyedFile::OnFailure::kHandBack, uri.c_str());
+  if (!file.Open(KeyedFile::Mode::kInputOutput, kSite).Ok())
+    bench::Fail("cannot open the server's catalogue");
+  Direct direct(uri);
+  direct.Prepare("search",
+                 "SELECT number, title, package, artist FROM listem WHERE "
+                 "title >= $1::bytea ORDER BY title, number LIMIT 16");
+  bench::Random ours(7), theirs(7);
+  auto search = [&] {
+    Listem area;
+    std::memset(&area, ' ', sizeof area);
+    std::memcpy(area.title, bench::ItemAt(ours.Item(kMax)).title,
+                sizeof area.title);
+    char end_of_list;
+    Clock::time_point start = Clock::now();
+    if (!catalogue::SearchTitle(file, area, end_of_list, kSite, kSite))
+      bench::Fail("a title search found nothing");
+    return Since(start);
+  };
+  auto direct_search = [&] {
+    Listem item = bench::ItemAt(theirs.Item(kMax));
+    const char* values[] = {item.title};
+    const int lengths[] = {32};
+    Clock::time_point start = Clock::now();
+    if (direct.Exec("search", 1, values, lengths) == 0)
+      bench::Fail("the direct search found nothing");
+    return Since(start);
+  };
+  Medians m = InTurns(kSearches, kWarmUps * 10, search, direct_search);
+  table.AddRatio("title search (start + read next), 99,999 items, on the server",
+                 Seconds(m.figure), Seconds(m.limit) + " one SELECT",
+                 m.ratio(), 1.5);
+}
+
+// Durable deletes, adds and rewrites of items, against the plain DELETE,
+// INSERT and UPDATE sent directly, each committed as it runs.
+void DurableChanges(bench::ResultTable& table, const std::string& uri) {
+  KeyedFile file(KeyedFile::OnFailure::kHandBack, uri.c_str());
+  if (!file.Open(KeyedFile::Mode::kInputOutput, kSite).Ok())
+    bench::Fail("cannot open the server's catalogue");
+  Direct direct(uri);
+  direct.Prepare("remove", "DELETE FROM listem WHERE number = $1::bytea");
+  direct.Prepare("add", "INSERT INTO listem VALUES ($1::bytea, $2::bytea, "
+                        "$3::bytea, $4::bytea)");
+  direct.Prepare("rewrite", "UPDATE listem SET title = $2::bytea, package = "
+                            "$3::bytea, artist = $4::bytea WHERE number = "
+                            "$1::bytea");
+  struct Step {
+    const char* name;
+    const char* direct;
+    int count;
+    catalogue::FileStatus (KeyedFile::*change)(const Listem&, CallSite);
+  } steps[] = {
+      {"delete", "remove", 1, &KeyedFile::Delete},
+      {"write (add)", "add", 4, &KeyedFile::Write},
+      {"rewrite", "rewrite", 4, &KeyedFile::Rewrite},
+  };
+  for (const Step& step : steps) {
+    // Ours on items from 1 up, the direct ones from 50,001 up: the delete
+    // takes them away, the add puts them back, the rewrite changes them.
+    int ours = 1, theirs = 50001;
+    auto change = [&] {
+      Listem item = bench::ItemAt(ours++);
+      Clock::time_point start = Clock::now();
+      catalogue::FileStatus s = (file.*step.change)(item, kSite);
+      if (!s.Ok() && s != catalogue::kDuplicateAlternate)
+        bench::Fail(std::string(step.name) + " failed");
+      return Since(start);
+    };
+    auto direct_change = [&] {
+      Listem item = bench::ItemAt(theirs++);
+      const char* values[] = {item.number, item.title, item.package,
+                              item.artist};
+      const int lengths[] = {5, 32, 8, 32};
+      Clock::time_point start = Clock::now();
+      direct.Exec(step.direct, step.count, values, lengths);
+      return Since(start);
+    };
+    Medians m = InTurns(kChanges, kWarmUps, change, direct_change);
+    table.AddRatio(std::string("durable ") + step.name +
+                       ", 99,999 items, on the server",
+                   Seconds(m.figure),
+                   Seconds(m.limit) + " one " + step.direct + " statement",
+                   m.ratio(), 1.5);
+  }
+}
+
+double ToFirstByte(const Launch& launch) {
+  double s = bench::RunTimed(launch).first_out_seconds;
+  if (s < 0) bench::Fail(launch.path + " showed nothing");
+  return s;
+}
+
+// A file catalogue's start-up: the client library is not loaded for it.
+// Against the same program with the library loaded at its start (what
+// linking it would cost), and against an earlier build when one is named.
+void StartUp(bench::ResultTable& table, const std::string& file_dir) {
+  Launch tunez(bench::ProgramPath("TUNEZ"), file_dir);
+  Launch loaded = tunez;
+  loaded.env = {"LD_PRELOAD=libpq.so.5"};
+  Medians m = InTurns(kStartRuns, kWarmUps, [&] { return ToFirstByte(tunez); },
+                      [&] { return ToFirstByte(loaded); });
+  table.AddCustom("TUNEZ start-up to first output, file catalogue",
+                  Seconds(m.figure),
+                  Seconds(m.limit) + " with the client library loaded",
+                  bench::Times(m.ratio()), "< 1× (not loaded)", m.ratio() < 1);
+  const char* before = std::getenv("CATALOGUE_BENCH_BEFORE");
+  if (before == nullptr || before[0] == '\0') return;
+  Launch old(std::string(before) + "/TUNEZ", file_dir);
+  Medians b = InTurns(kStartRuns, kWarmUps, [&] { return ToFirstByte(tunez); },
+                      [&] { return ToFirstByte(old); });
+  table.AddRatio("TUNEZ start-up to first output, file catalogue",
+                 Seconds(b.figure), Seconds(b.limit) + " before", b.ratio(),
+                 1.1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::WorkDir work(argc > 1 ? argv[1] : nullptr);
+  std::printf("%s\n\n", bench::DescribeMachine(work.path()).c_str());
+  std::fflush(stdout);
+  std::string file_dir = work.Sub("file");
+  bench::BuildCatalogue(file_dir, kMax);
+  Server server(work.path() + "/server");
+  FillServer(work.Sub("server-runs"), server.uri());
+  bench::ResultTable table;
+  StartUp(table, file_dir);
+  Listings(table, file_dir, server.uri(), work.path() + "/listing.txt");
+  TitleSearch(table, server.uri());
+  DurableChanges(table, server.uri());
+  table.Print();
+}
