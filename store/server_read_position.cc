@@ -1,9 +1,9 @@
 // The read position of a catalogue on a server: the same states as the
 // file kind's, with the items of the current order fetched a page at a
 // time (small first, so that a title search is one small round trip, then
-// larger, so that a listing takes few). Once a page came full, the next is
-// asked for at once, so the server reads it while the program shows this
-// one.
+// larger, so that a listing takes few). From the second page on, once a
+// page came full the next is asked for at once, so the server reads it
+// while the program shows this one.
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -97,7 +97,9 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
   if (page_size_ < kLargestPage) page_size_ *= 4;
   page_ = std::move(page);
   have_page_ = true;
-  if (page_full_) SendNextPage();
+  // A search reads one page, mostly one item of it; a reading that went on
+  // past its first page is a listing.
+  if (page_full_ && query != Query::kSeek) SendNextPage();
   return kSuccess;
 }
 
