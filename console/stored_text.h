@@ -4,7 +4,18 @@
 
 #include <cstddef>
 
+#include "console.h"
+
 namespace catalogue {
+
+// Shows bytes read from the catalogue: each byte that is not part of a
+// printable UTF-8 character is written as '?', so no stored byte reaches
+// the screen as a control and the line keeps its length.
+void ShowStored(const char* bytes, std::size_t len, LineEnd end);
+template <std::size_t N>
+void ShowStoredField(const char (&field)[N], LineEnd end) {
+  ShowStored(field, N, end);
+}
 
 // How many of the first `len` bytes are printable ASCII (0x20 to 0x7E) before
 // the first that is not: `len` when all are. Eight bytes a step.
