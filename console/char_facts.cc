@@ -14,10 +14,6 @@ locale_t Utf8Locale() {
   return locale;
 }
 
-// The scopes alive on this thread, and its locale before the first.
-thread_local int t_scopes = 0;
-thread_local locale_t t_before;
-
 // Controls are controls whatever a locale file says.
 bool Control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -36,24 +32,11 @@ int CharColumns(char32_t c) {
   if (Control(c)) return 0;
   locale_t locale = Utf8Locale();
   if (locale == static_cast<locale_t>(nullptr)) return 1;
-  // wcwidth has no locale-taking form: switch this thread for the call,
-  // unless a scope has switched it already.
-  locale_t before = t_scopes > 0 ? locale : uselocale(locale);
+  // wcwidth has no locale-taking form: switch this thread for the call.
+  locale_t before = uselocale(locale);
   int columns = wcwidth(static_cast<wchar_t>(c));
-  if (t_scopes == 0) uselocale(before);
+  uselocale(before);
   return columns < 0 ? 1 : columns;
-}
-
-CharColumnsScope::CharColumnsScope() {
-  locale_t locale = Utf8Locale();
-  if (t_scopes++ == 0 && locale != static_cast<locale_t>(nullptr))
-    t_before = uselocale(locale);
-}
-
-CharColumnsScope::~CharColumnsScope() {
-  locale_t locale = Utf8Locale();
-  if (--t_scopes == 0 && locale != static_cast<locale_t>(nullptr))
-    uselocale(t_before);
 }
 
 }  // namespace catalogue

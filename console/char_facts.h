@@ -15,14 +15,4 @@ bool CharPrintable(char32_t c);
 // the library cannot tell the width of counts as 1.
 int CharColumns(char32_t c);
 
-// While one lives, this thread stays under C.UTF-8, so CharColumns does not
-// switch locales for each character of a long run. Nests.
-class CharColumnsScope {
- public:
-  CharColumnsScope();
-  ~CharColumnsScope();
-  CharColumnsScope(const CharColumnsScope&) = delete;
-  CharColumnsScope& operator=(const CharColumnsScope&) = delete;
-};
-
 }  // namespace catalogue

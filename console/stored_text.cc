@@ -25,6 +25,23 @@ std::uint64_t NotPrintableAscii(const unsigned char* bytes) {
   return (below_space | above_tilde) & kHighBits;
 }
 
+// The columns of a character shown as text, -1 for one that is not. A
+// catalogue holds the same few characters again and again, so the last
+// answer for each slot is kept (a code point of 0 never comes here).
+int ShownColumns(char32_t c) {
+  struct Seen {
+    char32_t c;
+    signed char columns;
+  };
+  static Seen seen[256];
+  Seen& slot = seen[c & 0xFF];
+  if (slot.c != c) {
+    slot.c = c;
+    slot.columns = static_cast<signed char>(ShownAsText(c) ? CharColumns(c) : -1);
+  }
+  return slot.columns;
+}
+
 }  // namespace
 
 std::size_t PrintableAsciiRun(const unsigned char* bytes, std::size_t len) {
@@ -67,10 +84,12 @@ ShownBytes ShowableBytes(const char* in, std::size_t len, char* out,
     // is one '?' for each of its bytes.
     std::size_t n = char_len > 0 ? static_cast<std::size_t>(char_len) : 1;
     if (done + n > room) break;
-    char32_t c = char_len > 1 ? Utf8CodePoint(bytes + done, char_len) : 0;
-    if (char_len > 1 && ShownAsText(c)) {
+    int columns = char_len > 1
+                      ? ShownColumns(Utf8CodePoint(bytes + done, char_len))
+                      : -1;
+    if (columns >= 0) {
       std::memcpy(out + done, in + done, n);
-      shown.columns += static_cast<std::size_t>(CharColumns(c));
+      shown.columns += static_cast<std::size_t>(columns);
     } else {
       std::memset(out + done, '?', n);
       shown.columns += n;
@@ -95,7 +114,6 @@ void ShowSpaces(std::size_t count) {
 // starts where it would after a field of plain ASCII.
 void ShowStoredPadded(const char* bytes, std::size_t len) {
   char showable[128];
-  CharColumnsScope scope;
   std::size_t columns = 0, total = len;
   while (len > 0) {
     ShownBytes shown = ShowableBytes(bytes, len, showable, sizeof showable);
