@@ -6,6 +6,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "format_chars.h"
@@ -179,6 +180,18 @@ std::string ShownField(const std::string& field) {
     i += len > 0 ? len : 1;
   }
   return shown + std::string(columns < field.size() ? field.size() - columns : 0, ' ');
+}
+
+int ScreenColumns(const std::string& text) {
+  static const locale_t utf8 =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) SetupFailed("no C.UTF-8 locale");
+  locale_t before = uselocale(utf8);
+  std::wstring wide(text.size() + 1, L'\0');
+  std::size_t n = mbstowcs(wide.data(), text.c_str(), wide.size());
+  int columns = n == static_cast<std::size_t>(-1) ? -1 : wcswidth(wide.data(), n);
+  uselocale(before);
+  return columns;
 }
 
 bool Listed(const Item& item, ListKey key) {

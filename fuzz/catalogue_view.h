@@ -39,6 +39,10 @@ std::string ShowItems(const std::vector<Item>& items);
 // the field takes as many columns as it has bytes.
 std::string ShownField(const std::string& field);
 
+// Screen columns of shown text by the C library's tables under C.UTF-8;
+// -1 when it is no valid UTF-8 or holds a character that is not printable.
+int ScreenColumns(const std::string& text);
+
 enum class ListKey { kTitle, kPackage };
 
 // Whether the listing by `key` reaches the item: it positions on a key of
