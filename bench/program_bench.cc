@@ -131,21 +131,29 @@ void CopyCatalogue(const std::string& from_dir, const std::string& to_dir) {
 }
 
 // Start-up to the first byte shown (TINIT shows nothing: its whole run),
-// fresh catalogue, against a process that starts and exits.
+// fresh catalogue, against a C process that starts and exits; and the
+// do-nothing process linked as the programs are, against the same floor.
 void StartUps(bench::ResultTable& table, const Catalogues& dirs,
               const bench::WorkDir& work) {
-  Launch noop = Program("noop", dirs.at(0));
+  constexpr double kBound = 2.5;
+  Launch floor = Program("noop_c", dirs.at(0));
+  Launch linked = Program("noop", dirs.at(0));
+  Medians runtime = InTurns(kRuns, [&] { return ToExit(linked); },
+                            [&] { return ToExit(floor); });
+  table.AddInfo("do-nothing process linked as the programs are",
+                Seconds(runtime.figure), Seconds(runtime.limit) + " C do-nothing",
+                bench::Times(runtime.ratio()));
   for (const char* name : kPrograms) {
     bool shows = std::strcmp(name, "TINIT") != 0;
     Launch program = Program(name, shows ? dirs.at(0) : work.Sub("tinit"));
     Medians m = InTurns(
         kRuns, [&] { return shows ? ToFirstByte(program) : ToExit(program); },
-        [&] { return ToExit(noop); });
+        [&] { return ToExit(floor); });
     table.AddRatio(std::string(name) +
                        (shows ? " start-up to first output, fresh"
                               : " whole run, fresh"),
-                   Seconds(m.figure), Seconds(m.limit) + " do-nothing",
-                   m.ratio(), 2);
+                   Seconds(m.figure), Seconds(m.limit) + " C do-nothing",
+                   m.ratio(), kBound);
   }
 }
 
