@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     Say("it takes two places, FROM and TO (see tunez-move --help)");
     return 2;
   }
-  catalogue::StartRun("TMOVE");
+  catalogue::SetProgramName("tunez-move");
   const char* from = argv[1];
   const char* to = argv[2];
   catalogue::CopyResult r = catalogue::CopyCatalogue(from, to);

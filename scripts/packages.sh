@@ -26,7 +26,8 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # The tests: GoogleTest, fault injection, the fuzz targets (libFuzzer comes
 # with clang's runtime), the manual page checks, the sqlite3 shell that the
-# README's commands use, the Debian package build and its check, and the
-# PostgreSQL server that the tests start for the catalogue on a server.
+# README's commands use, the Debian package build and its check, a
+# terminal emulator whose screen a test reads back, and the PostgreSQL
+# server that the tests start for the catalogue on a server.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev lintian postgresql)
+  sqlite3 dpkg-dev lintian tmux postgresql)
