@@ -198,9 +198,8 @@ void TitleSearch(bench::ResultTable& table, const std::string& uri) {
     std::memset(&area, ' ', sizeof area);
     std::memcpy(area.title, bench::ItemAt(ours.Item(kMax)).title,
                 sizeof area.title);
-    char end_of_list;
     Clock::time_point start = Clock::now();
-    if (!catalogue::SearchTitle(file, area, end_of_list, kSite, kSite))
+    if (!catalogue::SearchTitle(file, area, kSite, kSite))
       bench::Fail("a title search found nothing");
     return Since(start);
   };

@@ -49,7 +49,7 @@ const PqLibrary* Pq(const char** why) {
   static int state = 0;  // 0 not tried, 1 loaded, -1 not there
   if (state == 0) {
     // Never closed: the run ends with the library in place.
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     state = handle != nullptr && FindAll(handle, &pq) ? 1 : -1;
   }
   if (state == 1) return &pq;

@@ -4,6 +4,8 @@
 // output makes the tables where none are, or empties the catalogue.
 #include "server_catalogue.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +58,12 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
     NoteServerMessage(why);
     return kIoFailure;
   }
+  // The client library builds each page of items of many small blocks and
+  // frees them all: kept by the allocator for the next page, rather than
+  // given back to the system and faulted in again, they cost a listing
+  // half its time less.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   FileStatus status = conn_.Connect(*pq_, uri);
   if (!status.Ok()) return status;
   PgResult session = RunScript(*pq_, conn_.get(), kSessionSql);

@@ -14,7 +14,7 @@
 namespace catalogue {
 namespace {
 
-constexpr int kFirstPage = 16;
+constexpr int kFirstPage = kSeekPage;
 constexpr int kLargestPage = 4096;
 
 int KeyIndex(Key key) { return static_cast<int>(key) - 1; }
@@ -78,8 +78,9 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
   const char* values[3] = {value, nullptr, nullptr};
   int lengths[3] = {static_cast<int>(len), 0, 0};
   int count = 0;
-  if (query == Query::kSeek ||
-      (key_ == Key::kNumber && query != Query::kLast)) {
+  if (query == Query::kSeek) {
+    count = 1;  // its page size is its own
+  } else if (key_ == Key::kNumber && query != Query::kLast) {
     values[1] = reinterpret_cast<const char*>(&limit);
     lengths[1] = sizeof limit;
     count = 2;

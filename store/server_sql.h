@@ -92,32 +92,33 @@ inline constexpr SqlText kCreateSql =
 
 inline constexpr SqlText kEmptySql = "DELETE FROM listem";
 
-// The statements of one key order: the first item at or above a value, at
-// or after an item, after an item, and the last item. The number order
-// takes (number, page size), the others (value, number, page size); the
-// seek (value, page size).
+// The statements of one key order: the first page of items at or above a
+// value (a search: 16 items, kSeekPage), the items at or after an item,
+// after an item, and the last item. The seek takes (value); the number
+// order's others (number, page size); the other orders' (value, number,
+// page size).
+inline constexpr int kSeekPage = 16;
 struct ServerOrderSql {
   ServerSql seek, from, after, last;
 };
 
 #define ITEMS "SELECT number, title, package, artist FROM listem "
 inline constexpr ServerOrderSql kServerOrderSql[] = {
-    {{"k1_seek", ITEMS "WHERE number >= $1::bytea ORDER BY number "
-                       "LIMIT $2::integer"},
+    {{"k1_seek", ITEMS "WHERE number >= $1::bytea ORDER BY number LIMIT 16"},
      {"k1_from", ITEMS "WHERE number >= $1::bytea ORDER BY number "
                        "LIMIT $2::integer"},
      {"k1_after", ITEMS "WHERE number > $1::bytea ORDER BY number "
                         "LIMIT $2::integer"},
      {"k1_last", ITEMS "ORDER BY number DESC LIMIT 1"}},
     {{"k2_seek", ITEMS "WHERE title >= $1::bytea ORDER BY title, number "
-                       "LIMIT $2::integer"},
+                       "LIMIT 16"},
      {"k2_from", ITEMS "WHERE (title, number) >= ($1::bytea, $2::bytea) "
                        "ORDER BY title, number LIMIT $3::integer"},
      {"k2_after", ITEMS "WHERE (title, number) > ($1::bytea, $2::bytea) "
                         "ORDER BY title, number LIMIT $3::integer"},
      {"k2_last", ITEMS "ORDER BY title DESC, number DESC LIMIT 1"}},
     {{"k3_seek", ITEMS "WHERE package >= $1::bytea ORDER BY package, number "
-                       "LIMIT $2::integer"},
+                       "LIMIT 16"},
      {"k3_from", ITEMS "WHERE (package, number) >= ($1::bytea, $2::bytea) "
                        "ORDER BY package, number LIMIT $3::integer"},
      {"k3_after", ITEMS "WHERE (package, number) > ($1::bytea, $2::bytea) "

@@ -48,6 +48,12 @@ bin=$2
 source_dir=""
 [ "${3:-}" = "--in-source" ] && source_dir=$4
 
+# With the tests' own server (CATALOGUE_TEST_SERVER), the client library's
+# defaults point at it, as the distribution's server would be found.
+if [ -n "${CATALOGUE_TEST_SERVER:-}" ] && [ -f "$CATALOGUE_TEST_SERVER/port" ]; then
+  export PGHOST=$CATALOGUE_TEST_SERVER PGPORT=$(cat "$CATALOGUE_TEST_SERVER/port") PGUSER=postgres
+fi
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 work=$scratch/work

@@ -5,7 +5,8 @@ if(NOT CATALOGUE_SANITIZE)
   set(readme ${PROJECT_SOURCE_DIR}/README.md)
   set(readme_script ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh)
   set(readme_sections
-    "Answers from a file" "Back up and restore" "Export and queries")
+    "Answers from a file" "Back up and restore" "Export and queries"
+    "A catalogue on a server")
   set(readme_build_sections "Quick start" "Build and install")
   foreach(section ${readme_sections})
     string(REGEX REPLACE "[^A-Za-z]+" "_" slug "${section}")
@@ -13,6 +14,9 @@ if(NOT CATALOGUE_SANITIZE)
              COMMAND bash ${readme_script} ${readme} ${section}
                      ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   endforeach()
+  set_tests_properties(readme_A_catalogue_on_a_server PROPERTIES
+    FIXTURES_REQUIRED pg_server
+    ENVIRONMENT CATALOGUE_TEST_SERVER=${PG_TEST_SERVER_DIR})
   foreach(section ${readme_build_sections})
     string(REGEX REPLACE "[^A-Za-z]+" "_" slug "${section}")
     add_test(NAME readme_${slug}
