@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,17 +59,25 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
-// The bench's own server, in the work folder (on its disk, every commit
-// synced), stopped and removed at the end.
+// The bench's own server, on a disk (in /var/tmp, which its own user can
+// reach wherever the build lies; every commit synced), stopped and removed
+// at the end.
 class Server {
  public:
-  explicit Server(const std::string& dir) : dir_(dir) {
-    // The server runs as its own user: it must reach its folder.
-    chmod(dir_.substr(0, dir_.rfind('/')).c_str(), 0711);
+  Server() {
+    char pattern[] = "/var/tmp/catalogue-bench-server-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) bench::Fail("cannot make a folder in /var/tmp");
+    parent_ = made;
+    chmod(made, 0755);
+    dir_ = parent_ + "/server";
     if (!Script("start")) bench::Fail("the bench's server did not start");
     uri_ = FirstLine(dir_ + "/socket_uri") + "&options=-csearch_path%3Dbench";
   }
-  ~Server() { Script("stop"); }
+  ~Server() {
+    Script("stop");
+    rmdir(parent_.c_str());
+  }
   const std::string& uri() const { return uri_; }
 
  private:
@@ -77,7 +86,7 @@ class Server {
                           "' " + action + " '" + dir_ + "'";
     return std::system(command.c_str()) == 0;
   }
-  std::string dir_, uri_;
+  std::string parent_, dir_, uri_;
 };
 
 // A connection of the bench's own, as a program that uses the client
@@ -308,7 +317,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string file_dir = work.Sub("file");
   bench::BuildCatalogue(file_dir, kMax);
-  Server server(work.path() + "/server");
+  Server server;
   FillServer(work.Sub("server-runs"), server.uri());
   bench::ResultTable table;
   StartUp(table, file_dir);
