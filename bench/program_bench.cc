@@ -177,13 +177,21 @@ std::string EnterForEveryPause(const std::string& dir, int items) {
 }
 
 // A whole listing into a file, against cat copying the same bytes into a
-// file on the same disk.
+// file on the same disk: both listings of the usual catalogue, and TLIST of
+// one whose fields are in other scripts (each shown checked character by
+// character, with its columns counted).
 void Listings(bench::ResultTable& table, const Catalogues& dirs,
-              const bench::WorkDir& work) {
+              const std::string& world_dir, const bench::WorkDir& work) {
   std::string dir = work.Sub("listing");
   std::string enter = EnterForEveryPause(dir, kMax);
-  for (const char* name : {"TLIST", "TLIST2"}) {
-    Launch list = Program(name, dirs.at(kMax), enter, dir + "/listing.txt");
+  struct Listing {
+    const char* name;
+    std::string catalogue, items;
+  };
+  for (const Listing& l : {Listing{"TLIST", dirs.at(kMax), "items"},
+                           Listing{"TLIST2", dirs.at(kMax), "items"},
+                           Listing{"TLIST", world_dir, "items in other scripts"}}) {
+    Launch list = Program(l.name, l.catalogue, enter, dir + "/listing.txt");
     RunTimed(list);
     std::string same = dir + "/same-bytes.txt";
     std::filesystem::rename(list.output, same);
@@ -195,7 +203,7 @@ void Listings(bench::ResultTable& table, const Catalogues& dirs,
                         [&] { return ToExit(cat); });
     char limit[64];
     std::snprintf(limit, sizeof limit, " cat of %.1f MiB", mib);
-    table.AddRatio(std::string(name) + " whole listing to a file, 99,999 items",
+    table.AddRatio(std::string(l.name) + " whole listing to a file, 99,999 " + l.items,
                    Seconds(m.figure), Seconds(m.limit) + limit, m.ratio(), 6);
   }
 }
@@ -406,10 +414,12 @@ int main(int argc, char** argv) {
     dirs[items] = work.Sub("items-" + std::to_string(items));
     bench::BuildCatalogue(dirs[items], items);
   }
+  std::string world = work.Sub("world-" + std::to_string(kMax));
+  bench::BuildCatalogue(world, kMax, bench::WorldItemAt);
   bench::ResultTable table;
   StartUps(table, dirs, work);
   TunezBySize(table, dirs);
-  Listings(table, dirs, work);
+  Listings(table, dirs, world, work);
   Memory(table, dirs, work);
   AddThousand(table, work);
   TitleSearch(table, dirs);
