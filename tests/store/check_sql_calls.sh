@@ -5,7 +5,7 @@
 # only a string literal can make.
 #   check_sql_calls.sh [TOP]
 set -euo pipefail
-top=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+top=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 cd "$top"
 found=$(grep -rlE 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)' \
   record store console dialogue add change delete list init | sort)
