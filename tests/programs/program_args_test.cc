@@ -204,7 +204,11 @@ TEST(ProgramArgs, RefusalShowsAHostileArgumentSafely) {
 TEST(ProgramArgs, HelpToAFullDeviceFails) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
-    std::string command = "'" + ProgramPath(program) + "' --help >/dev/full";
+    // Appended a piece at a time: GCC's -Wrestrict misreads `"'" + path`
+    // in a Release build.
+    std::string command = "'";
+    command += ProgramPath(program);
+    command += "' --help >/dev/full";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));

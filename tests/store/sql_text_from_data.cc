@@ -8,5 +8,5 @@ constexpr char kTable[] = "SELECT 2";
 constexpr catalogue::SqlText kFromTable = kTable;
 #else
 char g_typed[16] = "SELECT 1";  // what a user could have typed
-catalogue::SqlText FromData() { return g_typed; }
+catalogue::SqlText FromData() { return g_typed; }  // does not compile
 #endif
