@@ -57,16 +57,20 @@ void PlaceItem(const std::string& db_path, const std::string& number,
                const std::string& title, const std::string& package,
                const std::string& artist) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO listem VALUES(?1, ?2, ?3, ?4)", -1, &s,
-                     nullptr);
   const std::string fields[] = {Padded(number, 5), Padded(title, 32),
                                 Padded(package, 8), Padded(artist, 32)};
-  for (int i = 0; i < 4; ++i)
-    sqlite3_bind_blob(s, i + 1, fields[i].data(),
-                      static_cast<int>(fields[i].size()), SQLITE_TRANSIENT);
-  sqlite3_step(s);
+  int rc = sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "INSERT INTO listem VALUES(?1, ?2, ?3, ?4)",
+                            -1, &s, nullptr);
+  for (int i = 0; i < 4 && rc == SQLITE_OK; ++i)
+    rc = sqlite3_bind_blob(s, i + 1, fields[i].data(),
+                           static_cast<int>(fields[i].size()), SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE)
+    ADD_FAILURE() << "placing item " << number << " in " << db_path
+                  << " failed: " << sqlite3_errmsg(db);
   sqlite3_finalize(s);
   sqlite3_close(db);
 }
@@ -90,9 +94,12 @@ std::string IntegrityCheck(const std::string& db_path) {
 
 void ExecSql(const std::string& db_path, const char* sql) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(db_path.c_str(), &db,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  int rc = sqlite3_open_v2(db_path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK)
+    ADD_FAILURE() << "SQL on " << db_path << " failed: " << sqlite3_errmsg(db)
+                  << "\n  " << sql;
   sqlite3_close(db);
 }
 

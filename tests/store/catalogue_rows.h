@@ -13,7 +13,7 @@
 std::vector<std::string> Items(const std::string& db_path);
 
 // Adds an item with each field padded with spaces to its width; the fields
-// are bytes, zero bytes included.
+// are bytes, zero bytes included. An SQLite error fails the test.
 void PlaceItem(const std::string& db_path, const std::string& number,
                const std::string& title, const std::string& package,
                const std::string& artist);
@@ -30,5 +30,6 @@ struct PlacedItem {
 // each item placed with SQLite.
 void MakeCatalogue(const TempDir& dir, const std::vector<PlacedItem>& items);
 
-// Runs one SQL script on the file (test set-up only).
+// Runs one SQL script on the file (test set-up only). An SQLite error fails
+// the test.
 void ExecSql(const std::string& db_path, const char* sql);
