@@ -137,7 +137,10 @@ TEST_F(Probe, FatalReportAfterRestoreWithSingleCarriageReturns) {
 TEST_F(Probe, KeysTypedBeforeTheStartAreKept) {
   PtyOptions options;
   options.typed_ahead = "AB\r";
-  START_OR_SKIP("8", options);
+  if (!Start("8", options)) {
+    ASSERT_EQ(std::string::npos, p_.error().find("typed ahead")) << p_.error();
+    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  }
   ExpectExit(0);
   // The kernel echoes the keys (its mode then), and turns CR into LF.
   ExpectOutput("AB\r\nA8>AB\r\n[AB......]\r\nEND\r\n");

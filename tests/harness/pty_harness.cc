@@ -229,13 +229,10 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
   master_ = Lift(master_);
   slave = Lift(slave);
   tcgetattr(master_, &initial_);
-  WriteAll(master_, options.typed_ahead.data(), options.typed_ahead.size());
-  // The terminal driver takes typed bytes in a moment of its own: until it
-  // has echoed them (at least a byte each) the program could take the
-  // terminal first, and they would then not be typed ahead at all.
-  for (long long deadline = NowMs() + kDeadlineMs;
-       output_.size() < options.typed_ahead.size() && NowMs() < deadline;)
-    Pump(10);
+  if (!TypeAhead(options.typed_ahead)) {
+    close(slave);
+    return false;
+  }
   int input = -1, pipe_write = -1, events_write = -1, commands_read = -1;
   if (options.input == PtyOptions::Input::kPty) input = slave;
   if (options.input == PtyOptions::Input::kFile) {
@@ -310,6 +307,35 @@ bool PtyProcess::Start(const std::string& path, const PtyOptions& options) {
       return false;
     }
     pid_ = event.value;
+  }
+  return true;
+}
+
+// The terminal driver takes typed bytes in a moment of its own, and echoes
+// each as it takes it: once the whole echo is back, every byte is in the
+// terminal's input queue, and the program cannot take the terminal first.
+// The terminal is in its own mode: a line end echoes as CR LF.
+bool PtyProcess::TypeAhead(const std::string& keys) {
+  std::string echo;
+  for (char c : keys) {
+    if (c == '\r' || c == '\n') {
+      echo += "\r\n";
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      echo += c;
+    } else {
+      error_ = "typed ahead: only printable bytes and line ends";
+      return false;
+    }
+  }
+  WriteAll(master_, keys.data(), keys.size());
+  long long deadline = NowMs() + kDeadlineMs;
+  while (output_ != echo) {
+    if (output_.size() >= echo.size() || master_ended_ || NowMs() >= deadline) {
+      error_ = "typed ahead: the terminal echoed " + Visible(output_) +
+               ", not " + Visible(echo);
+      return false;
+    }
+    Pump(10);
   }
   return true;
 }

@@ -31,7 +31,8 @@ struct PtyOptions {
   // this mode.
   bool job_control = false;
   // Bytes typed at the terminal before the program starts (the terminal is
-  // then still in its own mode, so the kernel echoes them).
+  // then still in its own mode, so the kernel echoes them): printable bytes
+  // and line ends. The program starts once the whole echo is back.
   std::string typed_ahead;
   // Signals set to SIG_IGN before the program starts; every other signal
   // has its default action.
@@ -126,6 +127,7 @@ class PtyProcess {
   };
 
   void Pump(int timeout_ms);
+  bool TypeAhead(const std::string& keys);
   bool NextEvent(Event* event, int timeout_ms);
   void Reap(int status);
   void KillAll();
