@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::RunProgram;
 
 namespace {
 
@@ -44,7 +51,7 @@ TEST_P(LineEnds, LfCrLfAndCrGiveTheSameRun) {
     SCOPED_TRACE(Escaped(end));
     TempDir dir;
     MakeCatalogue(dir, {{"00001", "ABBEY ROAD", "LP", "THE BEATLES"}});
-    RunResult r = RunProgram(dir.path(), a.program, Ended(a.lines, end));
+    ProcessResult r = RunProgram(dir.path(), a.program, Ended(a.lines, end));
     EXPECT_EQ(0, r.exit_code);
     EXPECT_EQ("", Escaped(r.err));
     if (screen.empty()) screen = r.out;  // the CR file: as it always was
@@ -77,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineFeedFile, StoresOneAnswerALineAndGoesOn) {
   TempDir dir;
   MakeCatalogue(dir, {});
-  RunResult r =
+  ProcessResult r =
       RunProgram(dir.path(), "TUNEZ", "Abbey Road\nlp\nThe Beatles\ny\n");
   EXPECT_EQ(0, r.exit_code);
   std::string blank26;  // 25 before the write, one after it

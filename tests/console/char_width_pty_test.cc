@@ -15,6 +15,8 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+using harness::RunProgram;
+
 namespace {
 
 struct Typed {

@@ -12,6 +12,7 @@
 #include "key_decoder.h"
 #include "key_source.h"
 #include "pty_harness.h"
+#include "scripted_keys.h"
 #include "stored_text.h"
 
 namespace catalogue {
@@ -19,67 +20,40 @@ namespace {
 
 // One part of a script: bytes that arrive at once, a pause (in virtual
 // time: a wait shorter than the pause times out), or a signal.
-struct Beat {
+struct Step {
   enum class Kind { kBytes, kPause, kSignal };
   // Not explicit, so a script reads as its text.
-  Beat(const char* text) : bytes(text) {}
-  Beat(std::string text) : bytes(std::move(text)) {}
-  static Beat Pause(int ms) {
-    Beat beat("");
-    beat.kind = Kind::kPause;
-    beat.ms = ms;
-    return beat;
+  Step(const char* text) : bytes(text) {}
+  Step(std::string text) : bytes(std::move(text)) {}
+  static Step Pause(int ms) {
+    Step step("");
+    step.kind = Kind::kPause;
+    step.ms = ms;
+    return step;
   }
-  static Beat Signal() {
-    Beat beat("");
-    beat.kind = Kind::kSignal;
-    return beat;
+  static Step Signal() {
+    Step step("");
+    step.kind = Kind::kSignal;
+    return step;
   }
   Kind kind = Kind::kBytes;
   std::string bytes;
   int ms = 0;
 };
 
-// Plays a script; after its end the source is gone.
-class ScriptedSource final : public KeySource {
- public:
-  explicit ScriptedSource(std::vector<Beat> script) : script_(std::move(script)) {}
-
-  Got Next(unsigned char* byte, int timeout_ms) override {
-    while (next_ < script_.size()) {
-      Beat& beat = script_[next_];
-      if (beat.kind == Beat::Kind::kSignal) {
-        ++next_;
-        return Got::kInterrupted;
-      }
-      if (beat.kind == Beat::Kind::kPause) {
-        if (timeout_ms >= 0 && beat.ms > timeout_ms) {
-          beat.ms -= timeout_ms;
-          return Got::kTimeout;
-        }
-        ++next_;
-        continue;
-      }
-      if (offset_ < beat.bytes.size()) {
-        *byte = static_cast<unsigned char>(beat.bytes[offset_++]);
-        return Got::kByte;
-      }
-      ++next_;
-      offset_ = 0;
-    }
-    return Got::kEnd;
+// The steps as the beats of a scripted key source.
+std::vector<harness::Beat> Beats(const std::vector<Step>& script) {
+  std::vector<harness::Beat> beats;
+  for (const Step& step : script) {
+    if (step.kind == Step::Kind::kPause)
+      beats.push_back({harness::Beat::Kind::kPause, 0, step.ms});
+    if (step.kind == Step::Kind::kSignal)
+      beats.push_back({harness::Beat::Kind::kSignal, 0, 0});
+    for (const harness::Beat& beat : harness::BytesScript(step.bytes))
+      beats.push_back(beat);
   }
-
- private:
-  std::vector<Beat> script_;
-  std::size_t next_ = 0, offset_ = 0;
-};
-
-class StringEcho final : public EchoSink {
- public:
-  void Echo(const char* bytes, std::size_t len) override { text.append(bytes, len); }
-  std::string text;
-};
+  return beats;
+}
 
 struct Answer {
   std::string field;  // the whole field; it starts as dots
@@ -89,7 +63,7 @@ struct Answer {
 
 struct Case {
   std::string name;
-  std::vector<Beat> script;
+  std::vector<Step> script;
   std::vector<Answer> answers;  // read one after the other
   std::size_t width = 8;
 };
@@ -103,13 +77,13 @@ enum class Reader { kTerminal, kDigit, kRedirected, kRedirectedDigit };
 void Check(const Case& c, Reader reader) {
   bool redirected = reader == Reader::kRedirected || reader == Reader::kRedirectedDigit;
   bool digits = reader == Reader::kDigit || reader == Reader::kRedirectedDigit;
-  ScriptedSource source(c.script);
+  harness::ScriptedKeys source(Beats(c.script));
   KeyDecoder keys(source, redirected ? KeyDecoder::Mode::kRedirected
                                      : KeyDecoder::Mode::kTerminal);
   for (std::size_t i = 0; i < c.answers.size(); ++i) {
     SCOPED_TRACE("answer " + std::to_string(i + 1));
     std::string field(c.width, '.');
-    StringEcho echo;
+    harness::StringEcho echo;
     AnswerEditor editor(c.width, digits, redirected);
     AnswerEnd end = EditAnswer(keys, editor, echo);
     editor.StoreInto(field.data());
@@ -154,16 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
              {{"A.......", "A\r\n"}, {"B.......", "B\r\n"}}},
         Case{"TabEndsWithoutLineEnd", {"AB\tC\r"},
              {{"AB......", "AB"}, {"C.......", "C\r\n"}}},
-        Case{"EscAfterSilence", {"AB\x1b", Beat::Pause(60), "C\r"},
+        Case{"EscAfterSilence", {"AB\x1b", Step::Pause(60), "C\r"},
              {{"AB......", "AB"}, {"C.......", "C\r\n"}}},
-        Case{"EscThenLateBracketIsText", {"\x1b", Beat::Pause(300), "[D\r"},
+        Case{"EscThenLateBracketIsText", {"\x1b", Step::Pause(300), "[D\r"},
              {{"........", ""}, {"[D......", "[D\r\n"}}},
-        Case{"SequenceWaitsPastEscTime", {"A\x1b[", Beat::Pause(300), "D\r"},
+        Case{"SequenceWaitsPastEscTime", {"A\x1b[", Step::Pause(300), "D\r"},
              {{"........", "A\b \b\r\n"}}},
-        Case{"SignalDoesNotTearSequence", {"A\x1b", Beat::Signal(), "[D\r"},
+        Case{"SignalDoesNotTearSequence", {"A\x1b", Step::Signal(), "[D\r"},
              {{"........", "A\b \b\r\n"}}},
         Case{"SignalRestartsEscWait",
-             {"A\x1b", Beat::Pause(40), Beat::Signal(), Beat::Pause(40), "[D\r"},
+             {"A\x1b", Step::Pause(40), Step::Signal(), Step::Pause(40), "[D\r"},
              {{"........", "A\b \b\r\n"}}},
         OtherKey("F5", "\x1b[15~"), OtherKey("ConsoleF1", "\x1b[[A"),
         OtherKey("Ss3F1", "\x1bOP"), OtherKey("Delete", "\x1b[3~"),

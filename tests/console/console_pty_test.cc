@@ -13,6 +13,9 @@
 #include <string>
 
 #include "pty_harness.h"
+#include "report_text.h"
+
+using harness::Report;
 
 namespace {
 
@@ -125,11 +128,7 @@ TEST_F(Probe, FatalReportAfterRestoreWithSingleCarriageReturns) {
   ASSERT_TRUE(p_.WaitFor("A8>"));
   p_.Send("AB\r");
   ExpectExit(99);
-  ExpectOutput(
-      "A8>AB\r\n[AB......]\r\n"
-      "KFE0002: File status 30 on C:TUNEZ.DAT\r\n"
-      "KFE0001: Error detected at offset 0042 in segment 01 of program "
-      "PROBE   \r\n");
+  ExpectOutput("A8>AB\r\n[AB......]\r\n" + Report("30", "PROBE", "0042"));
   ExpectRestored();
 }
 

@@ -11,20 +11,24 @@
 #include <vector>
 
 #include "catalogue_rows.h"
-#include "program_at_pty.h"
+#include "escaped.h"
 #include "program_at_pty.h"
 #include "pty_harness.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::kChangeLabels;
+using harness::kDeleteLabels;
+using harness::Padded;
+using harness::ProcessResult;
+using harness::RunProgram;
+using harness::ShownItem;
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // Each field as stored and as it must be shown, both at full width.
 struct Field {
@@ -98,25 +102,19 @@ std::string Listing(bool pty) {
 
 // Types "!" (below every stored title), then steps through all three items
 // without changing any.
-std::string Review(bool pty, const char* ask_title, const char* labels[3],
-                   const char* ask_act) {
+std::string Review(bool pty, const char* ask_title,
+                   const harness::ItemLabels& labels, const char* ask_act) {
   std::string out = std::string(ask_title) + "\r\n" + Echo(pty, "!");
   for (std::size_t i = 0; i < Items3().size(); ++i) {
     const HostileItem& item = Items3()[i];
-    out += " \r\n"s + labels[0] + item.title.shown + "\r\n" + labels[1] +
-           item.package.shown + "\r\n" + labels[2] + item.artist.shown +
-           "\r\n \r\n" + ask_act + "\r\n" + Echo(pty, "n") +
+    out += ShownItem(labels, item.title.shown, item.package.shown,
+                              item.artist.shown) +
+           " \r\n" + ask_act + "\r\n" + Echo(pty, "n") +
            "SEE NEXT RECORD (Y/N)?\r\n" + Echo(pty, i + 1 < 3 ? "y" : "n");
   }
   return out;
 }
 
-const char* kChangeLabels[3] = {"1.      MUSIC TITLE:  ",
-                                "2.     PACKAGE TYPE:  ",
-                                "3.           ARTIST:  "};
-const char* kDeleteLabels[3] = {"1.      MUSIC TITLE:  ",
-                                "2.    MUSIC PACKAGE:  ",
-                                "3.     MUSIC ARTIST:  "};
 const char kReviewKeys[] = "!\rn\ry\rn\ry\rn\rn\r";
 
 struct Showing {
@@ -138,7 +136,7 @@ std::string ShowingName(const testing::TestParamInfo<Showing>& info) {
 class StoredBytes : public testing::TestWithParam<Showing> {
  protected:
   void SetUp() override {
-    RunResult r = RunProgram(dir_.path(), "TINIT", "");
+    ProcessResult r = RunProgram(dir_.path(), "TINIT", "");
     ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
     for (const HostileItem& item : Items3())
       PlaceItem(dir_.File(), item.number, item.title.stored,
@@ -163,7 +161,7 @@ TEST_P(StoredBytes, ShownAsQuestionMarksAndLeftAsTheyAre) {
     EXPECT_TRUE(end.exited && end.code == 0) << "signal " << end.signal;
     out = pty.output();
   } else {
-    RunResult r = RunProgram(dir_.path(), s.program, s.keys);
+    ProcessResult r = RunProgram(dir_.path(), s.program, s.keys);
     EXPECT_EQ(0, r.exit_code);
     EXPECT_EQ("", Escaped(r.err));
     out = r.out;

@@ -1,17 +1,23 @@
 #include "run_program.h"
 
+#include <utility>
+
 #include "built_programs.h"
-#include "child_process.h"
 
-std::string ProgramPath(const char* program) {
-  return harness::ProgramPath(program);
-}
+namespace harness {
 
-RunResult RunProgram(const std::string& dir, const char* program,
-                     const std::string& input, int timeout_ms) {
-  harness::ChildOptions options;
-  options.file = ProgramPath(program);
-  options.argv = {program};
+ChildOptions InDir(const std::string& dir, std::vector<std::string> argv) {
+  ChildOptions options;
+  options.argv = std::move(argv);
   options.dir = dir;
-  return harness::RunChild(options, input, timeout_ms);
+  return options;
 }
+
+ProcessResult RunProgram(const std::string& dir, const char* program,
+                         const std::string& input, int timeout_ms) {
+  ChildOptions options = InDir(dir, {program});
+  options.file = ProgramPath(program);
+  return RunChild(options, input, timeout_ms);
+}
+
+}  // namespace harness

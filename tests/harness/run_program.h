@@ -1,21 +1,22 @@
-// Runs one of the catalogue programs as a process, in its own session (so it
-// has no terminal to fall back on), with the given bytes on standard input.
+// A built catalogue program run as a child process in its own session (so
+// it has no terminal to fall back on), in a given directory.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "escaped.h"
+#include "child_process.h"
 #include "process_result.h"
 
-// How the run ended (exit code or signal, timed out) and both outputs.
-using RunResult = harness::ProcessResult;
+namespace harness {
 
-// Full path of a built program.
-std::string ProgramPath(const char* program);
+// Options that run `argv` (argv[0] a built program, or a launcher that
+// execs one) in `dir`, everything else as by default.
+ChildOptions InDir(const std::string& dir, std::vector<std::string> argv);
 
-RunResult RunProgram(const std::string& dir, const char* program,
-                     const std::string& input, int timeout_ms = 20000);
+// Runs the built `program` in `dir` with `input` on standard input (closed
+// once written) and waits for its end; killed after `timeout_ms`.
+ProcessResult RunProgram(const std::string& dir, const char* program,
+                         const std::string& input, int timeout_ms = 20000);
 
-// Bytes with CR, LF, BEL and other control bytes made visible, for readable
-// test failures.
-using harness::Escaped;
+}  // namespace harness

@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "file_holder.h"
 #include "file_report.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::RunProgram;
 
 namespace {
 
@@ -45,7 +50,7 @@ const char kSeed[] = "00000|<0>|<0>|<0>";
 
 // A fresh catalogue: the seed item only.
 void Init(const TempDir& dir) {
-  RunResult r = RunProgram(dir.path(), "TINIT", "");
+  ProcessResult r = RunProgram(dir.path(), "TINIT", "");
   ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
 }
 
@@ -83,7 +88,7 @@ TEST_P(Add, ScreenAndItems) {
   TempDir dir;
   Init(dir);
   c.set_up(dir.File());
-  RunResult r = RunProgram(dir.path(), "TUNEZ", c.input);
+  ProcessResult r = RunProgram(dir.path(), "TUNEZ", c.input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.term_signal);
   EXPECT_EQ(0, r.exit_code);
@@ -193,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Question, Add, testing::Values(
     [](const auto& i) { return std::string(i.param.name); });
 
 // The two report lines of a file failure, the second naming the call site.
-void ExpectReport(const RunResult& r, const char* status) {
+void ExpectReport(const ProcessResult& r, const char* status) {
   ::ExpectReport(r, status, "TUNEZ");
 }
 
@@ -227,7 +232,7 @@ TEST(AddBlankTitle, AtTheFirstPromptLeavesTheFileByteForByte) {
   Init(dir);
   PlaceItem(dir.File(), "00001", "KEEP ME", "CD", "");
   std::string before = ReadFileBytes(dir.File());
-  RunResult r = RunProgram(dir.path(), "TUNEZ", "\r");
+  ProcessResult r = RunProgram(dir.path(), "TUNEZ", "\r");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(Escaped(kAskTitle), Escaped(r.out));
   EXPECT_EQ(before, ReadFileBytes(dir.File()));
@@ -248,7 +253,7 @@ TEST(AddFullCatalogue, SaysSoAndGoesOn) {
   ASSERT_EQ(100000u, Items(dir.File()).size());
   // Reading 100000 items and trying every number takes a while under the
   // sanitizers.
-  RunResult r =
+  ProcessResult r =
       RunProgram(dir.path(), "TUNEZ", "one more\rcd\rx\rn\r", 120000);
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(Escaped("ENTER MUSIC TITLE.\r\n"
@@ -303,7 +308,7 @@ TEST(AddHostileInput, NeverBreaksTheCatalogue) {
   for (const std::string& input : inputs) {
     TempDir dir;
     Init(dir);
-    RunResult r = RunProgram(dir.path(), "TUNEZ", input);
+    ProcessResult r = RunProgram(dir.path(), "TUNEZ", input);
     SCOPED_TRACE(Escaped(input.substr(0, 80)));
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(0, r.term_signal);

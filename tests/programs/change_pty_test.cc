@@ -6,26 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "pty_harness.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::ProgramPath;
+using harness::RunProgram;
+using harness::ShownItem;
 
 namespace {
 
-std::string ChangePadded(const char* text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 std::string ChangeShown(const char* title, const char* package,
                         const char* artist) {
-  return " \r\n"
-         "1.      MUSIC TITLE:  " +
-         ChangePadded(title, 32) + "\r\n" +
-         "2.     PACKAGE TYPE:  " + ChangePadded(package, 8) + "\r\n" +
-         "3.           ARTIST:  " + ChangePadded(artist, 32) + "\r\n";
+  return ShownItem(harness::kChangeLabels, title, package, artist);
 }
 
 const std::string kChangeAskField =

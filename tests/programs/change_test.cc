@@ -7,10 +7,19 @@
 
 #include "catalogue_rows.h"
 #include "dialogue_session.h"
+#include "escaped.h"
 #include "file_holder.h"
+#include "file_report.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
 #include "title_search_sessions.h"
+
+using harness::Escaped;
+using harness::Padded;
+using harness::ProcessResult;
+using harness::RunProgram;
+using harness::ShownItem;
 
 namespace {
 
@@ -30,12 +39,6 @@ const std::vector<std::string> kTwoBlueRows = {
     "00007|CALM|CD|LAST",
 };
 
-std::string Padded(const char* text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 // Screen pieces, each with its line ends.
 const std::string kAskTitle = "ENTER MUSIC TITLE TO MODIFY\r\n";
 const std::string kAskChange = " \r\nMAKE CHANGES TO THIS RECORD (Y/N)?\r\n";
@@ -52,15 +55,12 @@ const std::string kAskNewArtist = "ENTER NEW ARTIST NAME.\r\n";
 
 // The item as shown: a line holding one space and the three labelled lines.
 std::string Shown(const char* title, const char* package, const char* artist) {
-  return " \r\n"
-         "1.      MUSIC TITLE:  " +
-         Padded(title, 32) + "\r\n" +
-         "2.     PACKAGE TYPE:  " + Padded(package, 8) + "\r\n" +
-         "3.           ARTIST:  " + Padded(artist, 32) + "\r\n";
+  return ShownItem(harness::kChangeLabels, title, package, artist);
 }
 // Shown and asked about, for the items of kThree and kTwoBlue.
 std::string Reviewed(const Item& item) {
-  return Shown(item.title.c_str(), item.package.c_str(), item.artist.c_str()) +
+  return ShownItem(harness::kChangeLabels, item.title, item.package,
+                            item.artist) +
          kAskChange;
 }
 const std::string kAbba = Reviewed(kThree[0]);
@@ -227,7 +227,7 @@ TEST(ChangeLater, ABlankTitleIsOutOfReachOfLaterSearches) {
   ASSERT_EQ(0,
             RunProgram(dir.path(), "TUNEZCHG", "BAD\ry\r1\r\r0\r").exit_code);
   // From the lowest title that can be typed, stepping on never reaches it.
-  RunResult r = RunProgram(dir.path(), "TUNEZCHG", "!\rn\ry\rn\ry\r");
+  ProcessResult r = RunProgram(dir.path(), "TUNEZCHG", "!\rn\ry\rn\ry\r");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(Escaped(kAskTitle + kAbba + kAskSeeNext + kThriller + kAskSeeNext +
                     kAskTitle),
@@ -248,7 +248,7 @@ TEST(ChangeLater, AChangedTitleMovesInTitleOrder) {
   ASSERT_EQ(
       0,
       RunProgram(dir.path(), "TUNEZCHG", "ABBA\ry\r1\rzebra\r0\r").exit_code);
-  RunResult r = RunProgram(dir.path(), "TLIST", "");
+  ProcessResult r = RunProgram(dir.path(), "TLIST", "");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(std::string::npos, ListedAt(r.out, "ABBA GOLD"));
   ASSERT_NE(std::string::npos, ListedAt(r.out, "BAD"));
@@ -258,14 +258,8 @@ TEST(ChangeLater, AChangedTitleMovesInTitleOrder) {
 }
 
 // The two report lines of a file failure that ends the run.
-void ExpectFileFailure(const RunResult& r, const char* status) {
-  EXPECT_EQ(99, r.exit_code) << "signal " << r.term_signal;
-  EXPECT_EQ("", r.out);
-  std::string first =
-      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
-  EXPECT_EQ(first, r.err.substr(0, first.size())) << Escaped(r.err);
-  EXPECT_NE(std::string::npos, r.err.find(" of program TUNEZCHG\r\n"))
-      << Escaped(r.err);
+void ExpectFileFailure(const ProcessResult& r, const char* status) {
+  ExpectReport(r, status, "TUNEZCHG");
 }
 
 TEST(ChangeFailure, NoCatalogueEndsBeforeAnythingIsShown) {

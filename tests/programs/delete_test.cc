@@ -8,9 +8,15 @@
 #include "catalogue_rows.h"
 #include "dialogue_session.h"
 #include "file_holder.h"
+#include "file_report.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
 #include "title_search_sessions.h"
+
+using harness::ProcessResult;
+using harness::RunProgram;
+using harness::ShownItem;
 
 namespace {
 
@@ -41,12 +47,6 @@ const std::vector<Item> kWithBlank = {
 };
 const std::string kBlankRow = "00004||LP|NOBODY";
 
-std::string Padded(const char* text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 // Screen pieces, each with its line ends.
 const std::string kAskTitle = "ENTER MUSIC TITLE TO DELETE.\r\n";
 const std::string kAskDelete = " \r\nDELETE THIS RECORD (Y/N)?\r\n";
@@ -54,11 +54,8 @@ const std::string kAskSeeNext = "SEE NEXT RECORD (Y/N)?\r\n";
 
 // The item as shown, then the delete question.
 std::string Reviewed(const Item& item) {
-  return " \r\n"
-         "1.      MUSIC TITLE:  " +
-         Padded(item.title.c_str(), 32) + "\r\n" +
-         "2.    MUSIC PACKAGE:  " + Padded(item.package.c_str(), 8) + "\r\n" +
-         "3.     MUSIC ARTIST:  " + Padded(item.artist.c_str(), 32) + "\r\n" +
+  return ShownItem(harness::kDeleteLabels, item.title, item.package,
+                            item.artist) +
          kAskDelete;
 }
 const std::string kAbba = Reviewed(kThree[0]);
@@ -161,7 +158,7 @@ TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
   TempDir dir;
   MakeCatalogue(dir, kThree);
   ASSERT_EQ(0, RunProgram(dir.path(), "TUNEZDEL", "THRILLER\ry\r").exit_code);
-  RunResult r = RunProgram(dir.path(), "TUNEZ", "NEW\rCD\rART\rn\r");
+  ProcessResult r = RunProgram(dir.path(), "TUNEZ", "NEW\rCD\rART\rn\r");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ((std::vector<std::string>{kSeedRow, kAbbaRow, kBadRow,
                                       "00003|NEW|CD|ART"}),
@@ -169,14 +166,8 @@ TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
 }
 
 // The two report lines of a file failure that ends the run.
-void ExpectFileFailure(const RunResult& r, const char* status) {
-  EXPECT_EQ(99, r.exit_code) << "signal " << r.term_signal;
-  EXPECT_EQ("", r.out);
-  std::string first =
-      std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
-  EXPECT_EQ(first, r.err.substr(0, first.size())) << Escaped(r.err);
-  EXPECT_NE(std::string::npos, r.err.find(" of program TUNEZDEL\r\n"))
-      << Escaped(r.err);
+void ExpectFileFailure(const ProcessResult& r, const char* status) {
+  ExpectReport(r, status, "TUNEZDEL");
 }
 
 TEST(DeleteFailure, NoCatalogueEndsBeforeAnythingIsShown) {

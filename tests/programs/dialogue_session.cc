@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "escaped.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::RunProgram;
 
 void ExpectSession(const char* program, const DialogueSession& s) {
   TempDir dir;
   MakeCatalogue(dir, *s.catalogue);
-  RunResult r = RunProgram(dir.path(), program, s.input);
+  ProcessResult r = RunProgram(dir.path(), program, s.input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.exit_code) << "signal " << r.term_signal;
   EXPECT_EQ(Escaped(s.out), Escaped(r.out));

@@ -7,4 +7,5 @@
 // report lines on the error output: "KFE0002: File status <status> on
 // C:TUNEZ.DAT", then a call site (four hex digits) in `program`, its name
 // padded with spaces to 8.
-void ExpectReport(const RunResult& r, const char* status, const char* program);
+void ExpectReport(const harness::ProcessResult& r, const char* status,
+                  const char* program);

@@ -13,11 +13,14 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+using harness::ProcessResult;
+using harness::RunProgram;
+
 namespace {
 
 const std::vector<std::string> kSeedOnly = {"00000|<0>|<0>|<0>"};
 
-void ExpectSilentSuccess(const RunResult& r) {
+void ExpectSilentSuccess(const ProcessResult& r) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("", r.out);
   EXPECT_EQ("", r.err);

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "file_holder.h"
 #include "file_report.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::RunProgram;
 
 namespace {
 
@@ -38,18 +44,8 @@ std::string Pause(const char* count) {
          count + "\r\n";
 }
 
-std::string Padded(const std::string& text, std::size_t width) {
-  std::string bytes = text;
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 // A 78-byte item line: title 32, 3 spaces, package 8, 3 spaces, artist 32.
-std::string Line(const std::string& title, const std::string& package,
-                 const std::string& artist) {
-  return Padded(title, 32) + "   " + Padded(package, 8) + "   " +
-         Padded(artist, 32) + "\r\n";
-}
+constexpr auto& Line = harness::ListingLine;
 
 using Item = PlacedItem;
 
@@ -84,7 +80,7 @@ void ExpectListing(const TempDir& dir, const char* program,
                    const std::string& input, const std::string& expected) {
   SCOPED_TRACE(program);
   std::string before = ReadFileBytes(dir.File());
-  RunResult r = RunProgram(dir.path(), program, input);
+  ProcessResult r = RunProgram(dir.path(), program, input);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(0, r.term_signal);
   EXPECT_EQ(0, r.exit_code);

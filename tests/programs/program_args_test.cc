@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProgramPath;
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "built_programs.h"
 #include "pty_harness.h"
 #include "run_program.h"
 
@@ -12,5 +13,5 @@ inline bool StartProgramAt(PtyProcess& pty, const std::string& dir,
                            const char* program) {
   PtyOptions options;
   options.cwd = dir;
-  return pty.Start(ProgramPath(program), options);
+  return pty.Start(harness::ProgramPath(program), options);
 }

@@ -10,10 +10,17 @@
 #include <tuple>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "pty_harness.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::RunProgram;
 
 namespace {
 
@@ -32,7 +39,7 @@ std::string BlankLines(int count) {
 class AddListAtTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    RunResult r = RunProgram(dir_.path(), "TINIT", "");
+    ProcessResult r = RunProgram(dir_.path(), "TINIT", "");
     ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
   }
 
@@ -206,7 +213,7 @@ class NoScreen : public testing::TestWithParam<
                      std::tuple<const char*, Redirection>> {
  protected:
   void SetUp() override {
-    RunResult r = RunProgram(dir_.path(), "TINIT", "");
+    ProcessResult r = RunProgram(dir_.path(), "TINIT", "");
     ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
     const std::string sql =
         "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n "

@@ -23,11 +23,22 @@
 #include <tuple>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "file_holder.h"
 #include "pty_harness.h"
+#include "report_text.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ListingLine;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::Report;
+using harness::RunProgram;
 
 namespace {
 
@@ -58,16 +69,9 @@ long long ChildrenCpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
-std::string Padded(const char* text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 // One line of the quick view for an item of the test catalogue.
 std::string ListLine(const char* title) {
-  return Padded(title, 32) + "   " + Padded("CD", 8) + "   " +
-         Padded("SINGER", 32) + "\r\n";
+  return ListingLine(title, "CD", "SINGER");
 }
 
 const std::string kPauseAfter =
@@ -76,9 +80,7 @@ const std::string kPauseAfter =
 
 // The two-line report of a missing catalogue, as the terminal shows it.
 std::string MissingFileReport(const char* program) {
-  return std::string("KFE0002: File status 35 on C:TUNEZ.DAT\r\n") +
-         "KFE0001: Error detected at offset 0010 in segment 01 of program " +
-         program + "\r\n";
+  return Report("35", program, "0010");
 }
 
 // The test catalogue: the seed item and SONG 01 to SONG 19 (one more than
@@ -254,7 +256,7 @@ class AtTerminal : public testing::Test {
  protected:
   // TINIT and the 19 songs.
   void MakeCatalogue() {
-    RunResult r = RunProgram(dir_.path(), "TINIT", "");
+    ProcessResult r = RunProgram(dir_.path(), "TINIT", "");
     ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
     for (int i = 1; i <= 19; ++i) {
       char number[8], title[16];
@@ -429,9 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoDialogue{"Fatal",
                    true,
                    99,
-                   "KFE0002: File status 37 on C:TUNEZ.DAT\r\n"
-                   "KFE0001: Error detected at offset 0010 in segment 01 of "
-                   "program TINIT   \r\n",
+                   Report("37", "TINIT", "0010"),
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -592,7 +592,6 @@ TEST_F(AtTerminal, InputFromAFileThenTheTerminalGivesPlainLineEnds) {
   ExpectRestored();
   EXPECT_EQ(RowsAfter({"00020|ABBA|CD|SINGER"}), Items(dir_.File()));
 }
-
 
 // `for f in a b c; do TUNEZ; done` in a script: Ctrl-C at the first
 // prompt reaches the shell and the program; the shell goes on only when

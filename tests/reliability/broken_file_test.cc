@@ -25,10 +25,16 @@
 
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "escaped.h"
+#include "report_text.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::ReportProblems;
+using harness::RunProgram;
 
 namespace {
 
@@ -38,19 +44,18 @@ constexpr std::size_t kPage = 4096;
 
 struct Program {
   const char* name;
-  const char* report_name;  // as the second report line names it
   const char* input;  // makes the program read, never write
 };
 
 // The change and delete programs walk the whole title order: the answers
 // N and Y are repeated by Enter alone once the input has run out.
 const Program kPrograms[] = {
-    {"TINIT", "TINIT   ", ""},
-    {"TUNEZ", "TUNEZ   ", ""},
-    {"TUNEZCHG", "TUNEZCHG", "A\rN\rY\r"},
-    {"TUNEZDEL", "TUNEZDEL", "A\rN\rY\r"},
-    {"TLIST", "TLIST   ", ""},
-    {"TLIST2", "TLIST2  ", ""},
+    {"TINIT", ""},
+    {"TUNEZ", ""},
+    {"TUNEZCHG", "A\rN\rY\r"},
+    {"TUNEZDEL", "A\rN\rY\r"},
+    {"TLIST", ""},
+    {"TLIST2", ""},
 };
 
 // What TINIT does with the file.
@@ -247,7 +252,7 @@ class BrokenFileRun
   static void SetUpTestSuite() {
     g_sound = new Sound;
     TempDir dir;
-    RunResult init = RunProgram(dir.path(), "TINIT", "", 20000);
+    ProcessResult init = RunProgram(dir.path(), "TINIT", "", 20000);
     ASSERT_EQ(0, init.exit_code) << init.err;
     const char* packages[] = {"CD", "LP", "CASSETTE", "RECORD"};
     // Titles and packages in an order other than the numbers'.
@@ -263,7 +268,7 @@ class BrokenFileRun
     ASSERT_EQ(static_cast<std::size_t>(kItems + 1), g_sound->items.size());
     for (const Program& p : kPrograms) {
       WriteFileBytes(dir.File(), g_sound->bytes);
-      RunResult run = RunProgram(dir.path(), p.name, p.input, 20000);
+      ProcessResult run = RunProgram(dir.path(), p.name, p.input, 20000);
       g_sound->out.push_back(run.out);
       if (std::string(p.name) != "TINIT") {
         ASSERT_EQ(0, run.exit_code) << p.name << " on the sound file: " << run.err;
@@ -287,11 +292,6 @@ class BrokenFileRun
   TempDir dir_;
 };
 
-std::string Report(const char* status) {
-  return std::string("KFE0002: File status ") + status +
-         " on C:TUNEZ.DAT\r\nKFE0001: Error detected at offset ";
-}
-
 TEST_P(BrokenFileRun, RefusedQuicklyAndLeftAsItWas) {
   const BrokenFile& file = std::get<0>(GetParam());
   const Program& program = std::get<1>(GetParam());
@@ -305,7 +305,7 @@ TEST_P(BrokenFileRun, RefusedQuicklyAndLeftAsItWas) {
   }
   std::string before = FileState(dir_);
 
-  RunResult run = RunProgram(dir_.path(), program.name, program.input,
+  ProcessResult run = RunProgram(dir_.path(), program.name, program.input,
                              kDeadlineMs);
   ASSERT_FALSE(run.timed_out) << program.name << " did not end within "
                               << kDeadlineMs << " ms (a hang?)";
@@ -319,8 +319,7 @@ TEST_P(BrokenFileRun, RefusedQuicklyAndLeftAsItWas) {
   if (program_name == "TINIT") {
     if (file.init == Init::kRefuses37) {
       EXPECT_EQ(99, run.exit_code);
-      EXPECT_EQ(Escaped(Report("37")),
-                Escaped(run.err.substr(0, Report("37").size())));
+      EXPECT_EQ("", ReportProblems(run.err, "37", "TINIT"));
       EXPECT_EQ(before, FileState(dir_));
     } else {
       // Created, or replaced by a new catalogue holding the seed item.
@@ -343,12 +342,12 @@ TEST_P(BrokenFileRun, RefusedQuicklyAndLeftAsItWas) {
     return;
   }
 
-  std::string report = Report(status.c_str());
+  // Exactly the two report lines, the second naming the program.
   bool refused = run.exit_code == 99 && run.out.empty() &&
-                 run.err.compare(0, report.size(), report) == 0;
+                 ReportProblems(run.err, status, program.name).empty();
   bool failed_later =
       file.met_later && run.exit_code == 99 &&
-      run.err.compare(0, Report("30").size(), Report("30")) == 0 &&
+      ReportProblems(run.err, "30", program.name).empty() &&
       sound_out.compare(0, run.out.size(), run.out) == 0;
   bool never_met = file.met_later && run.exit_code == 0 && run.out == sound_out;
   EXPECT_TRUE(refused || failed_later || never_met)
@@ -366,16 +365,6 @@ TEST_P(BrokenFileRun, RefusedQuicklyAndLeftAsItWas) {
                                   " bytes of output").c_str()
                 : never_met    ? "never read the damage; sound output"
                                : "wrong");
-  if (run.exit_code == 99) {
-    // The second line names the program.
-    std::string tail = std::string(" in segment 01 of program ") +
-                       program.report_name + "\r\n";
-    EXPECT_EQ(2, CountOf(run.err, "\r\n")) << Escaped(run.err);
-    EXPECT_TRUE(run.err.size() >= tail.size() &&
-                run.err.compare(run.err.size() - tail.size(), tail.size(),
-                                tail) == 0)
-        << Escaped(run.err);
-  }
   EXPECT_EQ(before, FileState(dir_)) << "the file or the directory changed";
 }
 

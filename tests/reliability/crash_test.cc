@@ -17,11 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "escaped.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::ChildOptions;
+using harness::ChildProcess;
+using harness::CountOf;
+using harness::Escaped;
+using harness::NowUs;
+using harness::Padded;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::RunProgram;
+using harness::ShownItem;
 
 namespace {
 
@@ -78,7 +92,7 @@ class CrashLoop : public testing::Test {
     std::printf("crash loop seed %llu (CATALOGUE_CRASH_SEED=%llu repeats it)\n",
                 static_cast<unsigned long long>(seed_),
                 static_cast<unsigned long long>(seed_));
-    RunResult init = RunProgram(dir_.path(), "TINIT", "", kRunTimeoutMs);
+    ProcessResult init = RunProgram(dir_.path(), "TINIT", "", kRunTimeoutMs);
     ASSERT_EQ(0, init.exit_code) << init.err;
   }
 
@@ -129,7 +143,7 @@ class CrashLoop : public testing::Test {
     // Every other round an updater is the first to open the file after the
     // kill; otherwise the listing is.
     if (round % 2 == 1) {
-      RunResult again = RunProgram(dir_.path(), updater, "", kRunTimeoutMs);
+      ProcessResult again = RunProgram(dir_.path(), updater, "", kRunTimeoutMs);
       EXPECT_EQ(0, again.exit_code)
           << "an updater after the kill: signal " << again.term_signal
           << "\n" << again.err;
@@ -165,18 +179,18 @@ class CrashLoop : public testing::Test {
   }
 
   // Starts `program` in the test directory.
-  bool Start(ProgramProcess& process, const char* program) {
-    ProcessOptions options;
+  bool Start(ChildProcess& process, const char* program) {
+    ChildOptions options;
     options.dir = dir_.path();
-    options.argv = {BuiltProgram(program)};
+    options.argv = {ProgramPath(program)};
     return process.Start(options);
   }
 
   // Ends a round: kills the program if it still runs at `kill_at_us`.
-  ProcessEnd EndRound(ProgramProcess& process, long long kill_at_us) {
+  ProcessResult EndRound(ChildProcess& process, long long kill_at_us) {
     process.PumpUntil([](const std::string&) { return false; }, kill_at_us);
     if (!process.ended()) process.Kill(SIGKILL);
-    ProcessEnd end = process.Wait(kRunTimeoutMs);
+    ProcessResult end = process.Wait(kRunTimeoutMs);
     ++figures_.rounds;
     if (end.term_signal == SIGKILL) {
       ++figures_.killed;
@@ -238,8 +252,8 @@ class TunezCrash : public CrashLoop {
       return item.title + "\r" + item.package + "\r" + item.artist + "\r";
     };
 
-    ProgramProcess tunez;
-    long long start = ProgramProcess::NowUs();
+    ChildProcess tunez;
+    long long start = NowUs();
     EXPECT_TRUE(Start(tunez, "TUNEZ"));
     long long kill_at = delay_us < 0 ? start + kRunTimeoutMs * 1000LL
                                      : start + delay_us;
@@ -261,8 +275,8 @@ class TunezCrash : public CrashLoop {
               kill_at))
         break;
     }
-    ProcessEnd end = EndRound(tunez, kill_at);
-    *took_us = ProgramProcess::NowUs() - start;
+    ProcessResult end = EndRound(tunez, kill_at);
+    *took_us = NowUs() - start;
     // What the program had written out before it died counts too: it
     // shows the question only after the item is stored.
     int acked = CountOf(tunez.out(), kAskAnother);
@@ -307,14 +321,14 @@ TEST_F(TunezCrash, CleanRunsAfterAKilledAddLeaveOnlyTheFile) {
   ASSERT_TRUE(Round(0, -1, &full_run_us));
   int kills_with_side_file = 0, round = 1;
   for (; round < rounds_ && !HasFailure(); ++round) {
-    ProgramProcess tunez;
+    ChildProcess tunez;
     ASSERT_TRUE(Start(tunez, "TUNEZ"));
     tunez.Send("KILLED\rCD\rARTIST\rY\rAGAIN\rLP\rARTIST\rN\r");
-    EndRound(tunez, ProgramProcess::NowUs() + RandomDelayUs(full_run_us));
+    EndRound(tunez, NowUs() + RandomDelayUs(full_run_us));
     if (!SideFileLeft(dir_.path())) continue;
     ++kills_with_side_file;
-    RunResult listed = RunProgram(dir_.path(), "TLIST", "", kRunTimeoutMs);
-    RunResult added = RunProgram(dir_.path(), "TUNEZ", "", kRunTimeoutMs);
+    ProcessResult listed = RunProgram(dir_.path(), "TLIST", "", kRunTimeoutMs);
+    ProcessResult added = RunProgram(dir_.path(), "TUNEZ", "", kRunTimeoutMs);
     ASSERT_EQ(0, listed.exit_code) << listed.err;
     ASSERT_EQ(0, added.exit_code) << added.err;
     EXPECT_EQ("tunez.dat", dir_.Listing())
@@ -331,9 +345,8 @@ constexpr int kChangesPerRound = 6;
 
 // The item as the change program shows it after a rewrite.
 std::string ChangeScreenLines(const Item& item) {
-  return " \r\n1.      MUSIC TITLE:  " + Padded(item.title, 32) +
-         "\r\n2.     PACKAGE TYPE:  " + Padded(item.package, 8) +
-         "\r\n3.           ARTIST:  " + Padded(item.artist, 32) + "\r\n";
+  return ShownItem(harness::kChangeLabels, item.title, item.package,
+                            item.artist);
 }
 
 // How many of the changes in `states` (states[0] is the item before) the
@@ -380,8 +393,8 @@ class TunezchgCrash : public CrashLoop {
       states.push_back(next);
     }
 
-    ProgramProcess change;
-    long long start = ProgramProcess::NowUs();
+    ChildProcess change;
+    long long start = NowUs();
     EXPECT_TRUE(Start(change, "TUNEZCHG"));
     long long kill_at = delay_us < 0 ? start + kRunTimeoutMs * 1000LL
                                      : start + delay_us;
@@ -403,8 +416,8 @@ class TunezchgCrash : public CrashLoop {
               kill_at))
         break;
     }
-    ProcessEnd end = EndRound(change, kill_at);
-    *took_us = ProgramProcess::NowUs() - start;
+    ProcessResult end = EndRound(change, kill_at);
+    *took_us = NowUs() - start;
     int acked = ChangesShown(change.out(), states);
     if (end.term_signal != SIGKILL) {
       EXPECT_EQ(kChangesPerRound, acked) << Escaped(change.out());
@@ -479,14 +492,14 @@ class TunezdelCrash : public CrashLoop {
     for (int i = 0; i < steps; ++i) input += "N\rY\r";
     input += "Y\r";
 
-    ProgramProcess del;
-    long long start = ProgramProcess::NowUs();
+    ChildProcess del;
+    long long start = NowUs();
     EXPECT_TRUE(Start(del, "TUNEZDEL"));
     del.Send(input);
-    ProcessEnd end = EndRound(del, delay_us < 0
+    ProcessResult end = EndRound(del, delay_us < 0
                                        ? start + kRunTimeoutMs * 1000LL
                                        : start + delay_us);
-    *took_us = ProgramProcess::NowUs() - start;
+    *took_us = NowUs() - start;
 
     FileItems without = model_;
     without.erase(std::find(without.begin(), without.end(), gone.Text()));

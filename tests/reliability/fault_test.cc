@@ -25,12 +25,28 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "escaped.h"
 #include "pty_harness.h"
+#include "report_text.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::ChildOptions;
+using harness::ChildProcess;
+using harness::CountOf;
+using harness::Escaped;
+using harness::NowMs;
+using harness::NowUs;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::ReportFirstLine;
+using harness::ReportProblems;
+using harness::RunProgram;
 
 namespace {
 
@@ -93,33 +109,6 @@ std::vector<std::string> UnderFiu(const std::string& fiu_run,
   return argv;
 }
 
-// The report of a failure ending the run, as the program writes it.
-std::string ReportFirstLine(const char* status) {
-  return std::string("KFE0002: File status ") + status + " on C:TUNEZ.DAT\r\n";
-}
-
-// Empty when `err` is exactly the two report lines for `status` and
-// `program`; else what differs.
-std::string ReportProblems(const std::string& err, const char* status,
-                           const char* program) {
-  std::string first = ReportFirstLine(status);
-  std::string second_start = "KFE0001: Error detected at offset ";
-  std::string second_end = std::string(" in segment 01 of program ") +
-                           Padded(program, 8) + "\r\n";
-  if (err.compare(0, first.size(), first) != 0)
-    return "first line is not " + Escaped(first);
-  std::string second = err.substr(first.size());
-  if (second.size() != second_start.size() + 4 + second_end.size() ||
-      second.compare(0, second_start.size(), second_start) != 0 ||
-      second.compare(second_start.size() + 4, std::string::npos,
-                     second_end) != 0 ||
-      second.find_first_not_of("0123456789ABCDEF", second_start.size()) !=
-          second_start.size() + 4)
-    return "second line is not \"" + second_start + "XXXX" + second_end +
-           "\"";
-  return "";
-}
-
 // ------------------------------------------------------------ the drivers
 
 // A program run, at a terminal or through pipes, that a scenario talks to.
@@ -147,7 +136,7 @@ class PipeDriver : public Driver {
  public:
   bool Start(const std::string& dir,
              const std::vector<std::string>& argv) override {
-    ProcessOptions options;
+    ChildOptions options;
     options.dir = dir;
     options.argv = argv;
     options.file_size_limit = file_size_limit;
@@ -168,12 +157,12 @@ class PipeDriver : public Driver {
           read_ = (which == 0 ? at_a + a.size() : at_b + b.size());
           return true;
         },
-        ProgramProcess::NowUs() + kTimeoutMs * 1000LL);
+        NowUs() + kTimeoutMs * 1000LL);
     return which;
   }
   pid_t pid() const override { return process_.pid(); }
   End Finish(const char* status, const char* program) override {
-    ProcessEnd end = process_.Wait(kTimeoutMs);
+    ProcessResult end = process_.Wait(kTimeoutMs);
     End result;
     result.exit_code = end.exit_code;
     result.term_signal = end.term_signal;
@@ -187,7 +176,7 @@ class PipeDriver : public Driver {
   rlim_t file_size_limit = RLIM_INFINITY;
 
  private:
-  ProgramProcess process_;
+  ChildProcess process_;
   std::size_t read_ = 0;
 };
 
@@ -208,8 +197,8 @@ class PtyDriver : public Driver {
   }
   int WaitForEither(const std::string& a, const std::string& b) override {
     // The terminal output is read in order: whichever comes first.
-    long long deadline = ProgramProcess::NowMs() + kTimeoutMs;
-    while (ProgramProcess::NowMs() < deadline) {
+    long long deadline = NowMs() + kTimeoutMs;
+    while (NowMs() < deadline) {
       if (pty_.WaitFor(a, 20)) return 0;
       if (pty_.WaitFor(b, 20)) return 1;
     }
@@ -313,7 +302,7 @@ class FaultRun : public testing::TestWithParam<std::tuple<FaultCase, At>> {
 
   // The command line that runs `program`, with the fault set up for it.
   std::vector<std::string> CommandLine(const FaultCase& c, rlim_t limit) {
-    std::string path = BuiltProgram(c.program);
+    std::string path = ProgramPath(c.program);
     if (c.fault == Fault::kInjected)
       return UnderFiu(fiu_run_, control_dir_.File("fiu"), {}, path);
     if (c.fault == Fault::kSizeLimit &&
@@ -327,13 +316,13 @@ class FaultRun : public testing::TestWithParam<std::tuple<FaultCase, At>> {
   // Turns the fault on in the running program.
   void Arm(const FaultCase& c) {
     if (c.fault != Fault::kInjected) return;
-    ProgramProcess control;
-    ProcessOptions options;
+    ChildProcess control;
+    ChildOptions options;
     options.dir = control_dir_.path();
     options.argv = {fiu_ctrl_, "-f", control_dir_.File("fiu"), "-c", c.fiu,
                     std::to_string(driver_->pid())};
     ASSERT_TRUE(control.Start(options));
-    ProcessEnd end = control.Wait(kTimeoutMs);
+    ProcessResult end = control.Wait(kTimeoutMs);
     ASSERT_EQ(0, end.exit_code) << "fiu-ctrl: " << control.err();
     ++faults_armed_;
   }
@@ -425,7 +414,7 @@ int FaultRun::faults_armed_ = 0;
 
 TEST_P(FaultRun, EndsWithTheReportAndKeepsEveryEarlierChange) {
   const FaultCase& c = std::get<0>(GetParam());
-  RunResult init = RunProgram(dir_.path(), "TINIT", "", kTimeoutMs);
+  ProcessResult init = RunProgram(dir_.path(), "TINIT", "", kTimeoutMs);
   ASSERT_EQ(0, init.exit_code) << init.err;
   PlaceItem(dir_.File(), "00001", "FIRST", "CD", "ONE");
   if (std::string(c.program) != "TUNEZ") {
@@ -435,7 +424,7 @@ TEST_P(FaultRun, EndsWithTheReportAndKeepsEveryEarlierChange) {
   if (std::string(c.program) == "TUNEZDEL") {
     // A delete ends the run: the change made before the fault is made in
     // the run before.
-    RunResult first = RunProgram(dir_.path(), "TUNEZDEL", "OTHER\rY\r",
+    ProcessResult first = RunProgram(dir_.path(), "TUNEZDEL", "OTHER\rY\r",
                                  kTimeoutMs);
     ASSERT_EQ(0, first.exit_code) << first.err;
   }
@@ -550,14 +539,14 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
     // Read before TUNEZ starts: once it has the file, it holds it alone.
     ItemList kept = Items(dir.File());
     ASSERT_EQ(1u, kept.size());
-    ProgramProcess tunez;
-    ProcessOptions run;
+    ChildProcess tunez;
+    ChildOptions run;
     run.dir = dir.path();
     run.argv = UnderFiu(fiu_run, "",
                         {std::string("enable_random name=posix/io/rw/pwrite,"
                                      "probability=") +
                          probability + ",failinfo=5"},
-                        BuiltProgram("TUNEZ"));
+                        ProgramPath("TUNEZ"));
     ASSERT_TRUE(tunez.Start(run));
     std::string pending;
     const int kAdds = 12;
@@ -567,12 +556,12 @@ TEST(RandomFaults, AddsKeepEveryAcknowledgedItemWhateverWriteFails) {
       pending = ItemText(n, title, "CD", "ARTIST");
       if (!tunez.PumpUntil(
               [&](const std::string& out) { return CountOf(out, kAskAnother) == n; },
-              ProgramProcess::NowUs() + kTimeoutMs * 1000LL))
+              NowUs() + kTimeoutMs * 1000LL))
         break;
       kept.push_back(pending);
       pending.clear();
     }
-    ProcessEnd end = tunez.Wait(kTimeoutMs);
+    ProcessResult end = tunez.Wait(kTimeoutMs);
     ASSERT_FALSE(end.timed_out);
     ASSERT_EQ(0, end.term_signal);
     if (end.exit_code == 99) {
@@ -623,15 +612,15 @@ TEST(RandomFaults, TinitNeverReplacesACatalogueItCouldNotRead) {
     std::string before = ReadFileBytes(dir.File());
     struct stat was;
     ASSERT_EQ(0, stat(dir.File().c_str(), &was));
-    ProgramProcess tinit;
-    ProcessOptions run;
+    ChildProcess tinit;
+    ChildOptions run;
     run.dir = dir.path();
     run.argv = UnderFiu(fiu_run, "",
                         {"enable_random name=posix/io/rw/pread,"
                          "probability=0.5,failinfo=5"},
-                        BuiltProgram("TINIT"));
+                        ProgramPath("TINIT"));
     ASSERT_TRUE(tinit.Start(run));
-    ProcessEnd end = tinit.Wait(kTimeoutMs);
+    ProcessResult end = tinit.Wait(kTimeoutMs);
     ASSERT_FALSE(end.timed_out);
     ASSERT_EQ(0, end.term_signal);
     struct stat now;

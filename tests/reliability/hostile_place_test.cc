@@ -19,13 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "escaped.h"
+#include "report_text.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
 #include "updater_at_work.h"
+
+using harness::ChildProcess;
+using harness::Escaped;
+using harness::InDir;
+using harness::NowMs;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::ReportProblems;
 
 namespace {
 
@@ -325,14 +336,14 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
     ASSERT_TRUE(fs::exists(target + "-wal")) << dir.Listing();
   }
 
-  ProgramProcess run;
+  ChildProcess run;
   std::vector<std::string> argv = AsUser(place.run_as);
-  argv.push_back(BuiltProgram(program.name));
+  argv.push_back(ProgramPath(program.name));
   ASSERT_TRUE(run.Start(InDir(dir.path(), argv)));
-  long long start = ProgramProcess::NowMs();
+  long long start = NowMs();
   run.Send(program.input);
-  ProcessEnd end = run.Wait(10000);
-  long long ms = ProgramProcess::NowMs() - start;
+  ProcessResult end = run.Wait(10000);
+  long long ms = NowMs() - start;
   ASSERT_FALSE(end.timed_out) << program.name << " hung";
   EXPECT_EQ(0, end.term_signal);
 
@@ -345,8 +356,7 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
     EXPECT_EQ("", Escaped(run.err()));
   } else {
     EXPECT_EQ(99, end.exit_code);
-    std::string first = "KFE0002: File status " + status + " on C:TUNEZ.DAT\r\n";
-    EXPECT_EQ(Escaped(first), Escaped(run.err().substr(0, first.size())));
+    EXPECT_EQ("", ReportProblems(run.err(), status, program.name));
     EXPECT_EQ("", Escaped(run.out())) << "shown before the refusal";
   }
 

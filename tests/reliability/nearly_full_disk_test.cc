@@ -14,11 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "report_text.h"
 #include "run_program.h"
+#include "screen_text.h"
 #include "temp_dir.h"
+
+using harness::ChildProcess;
+using harness::CountOf;
+using harness::InDir;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::ReportProblems;
 
 namespace {
 
@@ -65,12 +75,12 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
   std::printf("%llu bytes free beside a catalogue of %zu bytes\n",
               FreeBytes(dir.path()), ReadFileBytes(dir.File()).size());
 
-  ProgramProcess tunez;
-  ASSERT_TRUE(tunez.Start(InDir(dir.path(), {BuiltProgram("TUNEZ")})));
+  ChildProcess tunez;
+  ASSERT_TRUE(tunez.Start(InDir(dir.path(), {ProgramPath("TUNEZ")})));
   std::string input;
   for (int i = 0; i < 2000; ++i) input += "ADDED TITLE\rLP\rADDED ARTIST\rY\r";
   tunez.Send(input);
-  ProcessEnd end = tunez.Wait(60000);
+  ProcessResult end = tunez.Wait(60000);
   int added = CountOf(tunez.out(), "ADD ANOTHER MUSIC RECORD (Y/N)?");
   unlink(dir.File("filler").c_str());  // room for the checks' own files
   std::vector<std::string> items = Items(dir.File());
@@ -80,8 +90,7 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
   umount2(dir.path().c_str(), MNT_DETACH);
   ASSERT_FALSE(end.timed_out);
   EXPECT_EQ(99, end.exit_code);
-  EXPECT_EQ(0u, tunez.err().rfind("KFE0002: File status 24 on C:TUNEZ.DAT\r\n", 0))
-      << Escaped(tunez.err());
+  EXPECT_EQ("", ReportProblems(tunez.err(), "24", "TUNEZ"));
   EXPECT_EQ("ok", integrity);
   EXPECT_EQ(shelf.size() + 1 + static_cast<std::size_t>(added), items.size());
   EXPECT_EQ("", ShapeProblems(items));

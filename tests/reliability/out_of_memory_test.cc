@@ -11,11 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "escaped.h"
+#include "report_text.h"
 #include "run_program.h"
 #include "temp_dir.h"
+
+using harness::ChildProcess;
+using harness::Escaped;
+using harness::InDir;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::ReportProblems;
 
 namespace {
 
@@ -48,17 +58,17 @@ TEST_P(OutOfMemory, EndsWithTheReportNeverAnAbort) {
                                     << " KiB of data");
     TempDir dir;
     WriteFileBytes(dir.File(), sound);
-    ProgramProcess run;
+    ChildProcess run;
     ASSERT_TRUE(run.Start(InDir(dir.path(),
                                 {"/usr/bin/prlimit",
                                  "--data=" + std::to_string(kib * 1024),
-                                 BuiltProgram(program.name)})));
+                                 ProgramPath(program.name)})));
     run.Send(program.input);
-    ProcessEnd end = run.Wait(10000);
+    ProcessResult end = run.Wait(10000);
     ASSERT_FALSE(end.timed_out);
     bool reported =
         end.exit_code == 99 &&
-        run.err().rfind("KFE0002: File status 30 on C:TUNEZ.DAT\r\n", 0) == 0;
+        ReportProblems(run.err(), "30", program.name).empty();
     bool done = end.exit_code == 0 && run.err().empty();
     bool loader_gave_up = end.exit_code == 127 || end.term_signal == SIGSEGV;
     if (!started_once && loader_gave_up) {

@@ -8,10 +8,17 @@
 #include <string>
 
 #include "catalogue_rows.h"
+#include "escaped.h"
 #include "file_holder.h"
+#include "report_text.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
+
+using harness::Escaped;
+using harness::ProcessResult;
+using harness::ReportProblems;
+using harness::RunProgram;
 
 namespace {
 
@@ -37,7 +44,7 @@ TEST_P(ReaderRun, LeavesEveryByte) {
   WriteFileBytes(dir.File("tunez.dat-journal"), std::string(512, '\0'));
   std::string before = ReadFileBytes(dir.File());
   std::string listing = dir.Listing();
-  RunResult run;
+  ProcessResult run;
   auto start = std::chrono::steady_clock::now();
   if (c.held_by_reader) {
     FileHolder holder(dir.File(), catalogue::KeyedFile::Mode::kInput);
@@ -52,8 +59,7 @@ TEST_P(ReaderRun, LeavesEveryByte) {
                 .count();
   EXPECT_EQ(c.exit_code, run.exit_code) << Escaped(run.err);
   if (c.exit_code == 99) {
-    EXPECT_EQ(0u, run.err.rfind("KFE0002: File status 61 on C:TUNEZ.DAT\r\n", 0))
-        << Escaped(run.err);
+    EXPECT_EQ("", ReportProblems(run.err, "61", c.program));
     EXPECT_LE(ms, kRefusedWithinMs) << "a refused open waits one second";
   }
   EXPECT_TRUE(before == ReadFileBytes(dir.File())) << "tunez.dat changed";

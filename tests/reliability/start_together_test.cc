@@ -12,13 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
-#include "program_process.h"
+#include "child_process.h"
+#include "escaped.h"
+#include "report_text.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
 #include "updater_at_work.h"
+
+using harness::ChildProcess;
+using harness::Escaped;
+using harness::InDir;
+using harness::NowMs;
+using harness::ProcessResult;
+using harness::ProgramPath;
+using harness::ReportProblems;
+using harness::RunProgram;
 
 namespace {
 
@@ -63,7 +75,7 @@ void KillUpdaterAfterFiveAdds(const TempDir& dir) {
 
 struct Outcome {
   std::string name;
-  ProcessEnd end;
+  ProcessResult end;
   long long ms = 0;
   std::string err;
 };
@@ -77,19 +89,19 @@ std::vector<Outcome> RunTogether(const TempDir& dir,
   WriteFileBytes(gate, "");
   int gate_fd = open(gate.c_str(), O_RDONLY | O_CLOEXEC);
   flock(gate_fd, LOCK_EX);
-  std::vector<std::unique_ptr<ProgramProcess>> running;
+  std::vector<std::unique_ptr<ChildProcess>> running;
   for (const Program& p : programs) {
-    running.push_back(std::make_unique<ProgramProcess>());
+    running.push_back(std::make_unique<ChildProcess>());
     running.back()->Start(InDir(
         dir.path(),
         {"/bin/sh", "-c",
          "exec 9<\"$1\" && flock -s 9 && exec 9<&- && exec \"$2\"", "sh",
-         gate, BuiltProgram(p.name)}));
+         gate, ProgramPath(p.name)}));
     running.back()->Send(p.input);
     running.back()->CloseInput();
   }
   usleep(150000);  // every gate is waiting
-  long long start = ProgramProcess::NowMs();
+  long long start = NowMs();
   flock(gate_fd, LOCK_UN);
   close(gate_fd);
   std::vector<Outcome> outcomes;
@@ -97,7 +109,7 @@ std::vector<Outcome> RunTogether(const TempDir& dir,
     Outcome o;
     o.name = programs[i].name;
     o.end = running[i]->Wait(10000);
-    o.ms = ProgramProcess::NowMs() - start;
+    o.ms = NowMs() - start;
     o.err = running[i]->err();
     outcomes.push_back(o);
   }
@@ -111,8 +123,7 @@ std::string RoundProblems(const TempDir& dir,
   for (const Outcome& o : outcomes) {
     bool done = o.end.exit_code == 0 && o.err.empty();
     bool refused = o.end.exit_code == 99 &&
-                   o.err.rfind("KFE0002: File status 61 on C:TUNEZ.DAT\r\n",
-                               0) == 0;
+                   ReportProblems(o.err, "61", o.name).empty();
     if (!done && !refused)
       problems += o.name + " ended with exit " +
                   std::to_string(o.end.exit_code) + " signal " +
@@ -201,16 +212,15 @@ INSTANTIATE_TEST_SUITE_P(Groups, StartTogether, testing::ValuesIn(AllGroups()),
 TEST(RefusedOpen, WaitsOneSecondWhileAnUpdaterHoldsTheFile) {
   TempDir dir;
   MakeShelf(dir);
-  ProgramProcess tunez;
+  ChildProcess tunez;
   ASSERT_TRUE(StartAddingUpdater(tunez, dir.path(), 5, "HELD"));
   std::string before = ReadFileBytes(dir.File());
   for (const char* name : {"TLIST", "TUNEZCHG", "TINIT"}) {
-    long long start = ProgramProcess::NowMs();
-    RunResult run = RunProgram(dir.path(), name, "", 10000);
-    long long ms = ProgramProcess::NowMs() - start;
+    long long start = NowMs();
+    ProcessResult run = RunProgram(dir.path(), name, "", 10000);
+    long long ms = NowMs() - start;
     EXPECT_EQ(99, run.exit_code) << name;
-    EXPECT_EQ(0u, run.err.rfind("KFE0002: File status 61 on C:TUNEZ.DAT\r\n", 0))
-        << name << ": " << Escaped(run.err);
+    EXPECT_EQ("", ReportProblems(run.err, "61", name)) << name;
     EXPECT_GE(ms, 950) << name;
     EXPECT_LE(ms, kLimitMs) << name;
   }

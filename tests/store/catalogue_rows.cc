@@ -6,7 +6,14 @@
 
 #include <cstring>
 
+#include "escaped.h"
 #include "run_program.h"
+#include "screen_text.h"
+
+using harness::Escaped;
+using harness::Padded;
+using harness::ProcessResult;
+using harness::RunProgram;
 
 namespace {
 
@@ -18,12 +25,6 @@ std::string Field(sqlite3_stmt* s, int column, std::size_t width) {
                     width);
   if (bytes == std::string(width, '\0')) return "<0>";
   bytes.erase(bytes.find_last_not_of(' ') + 1);
-  return bytes;
-}
-
-std::string Padded(const std::string& text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
   return bytes;
 }
 
@@ -104,7 +105,7 @@ void ExecSql(const std::string& db_path, const char* sql) {
 }
 
 void MakeCatalogue(const TempDir& dir, const std::vector<PlacedItem>& items) {
-  RunResult r = RunProgram(dir.path(), "TINIT", "");
+  ProcessResult r = RunProgram(dir.path(), "TINIT", "");
   ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
   for (const PlacedItem& item : items)
     PlaceItem(dir.File(), item.number, item.title, item.package, item.artist);
