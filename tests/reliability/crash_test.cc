@@ -508,7 +508,7 @@ class TunezdelCrash : public CrashLoop {
       EXPECT_EQ(steps + 1, CountOf(del.out(), "DELETE THIS RECORD (Y/N)?\r\n"))
           << Escaped(del.out());
       EXPECT_NE(std::string::npos,
-                del.out().find("1.      MUSIC TITLE:  " +
+                del.out().find(std::string(harness::kDeleteLabels.title) +
                                Padded(gone.title, 32) + "\r\n"))
           << Escaped(del.out());
     }
