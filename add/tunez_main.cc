@@ -53,7 +53,7 @@ void Ask(const char (&prompt)[P], char (&field)[N]) {
 void WriteItem() {
   for (int tried = 0; tried < kNumbers; ++tried) {
     std::memcpy(g_area.number, g_counter, sizeof g_counter);
-    if (!g_file.Write(g_area, CallSite{0x0030}).Is("22")) return;
+    if (g_file.Write(g_area, CallSite{0x0030}) != catalogue::kDuplicateKey) return;
     catalogue::AddDigit(g_counter, 1);
   }
   catalogue::Show(kCatalogueFull, LineEnd::kYes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace catalogue {
 
@@ -32,12 +33,25 @@ void ShowField(const char (&field)[N], LineEnd end) {
 }
 
 // Shows bytes read from the catalogue: each byte that is not part of a
-// printable UTF-8 character is written as '?', so no stored byte reaches
-// the screen as a control and the line keeps its length.
+// printable UTF-8 character, and each byte of a format character (but the
+// zero width joiner and non-joiner), is written as '?', so no stored byte
+// reaches the screen as a control or changes how the line looks. Then a
+// space for each byte beyond the screen columns the field takes, so the
+// field takes as many columns as it has bytes. Plain ASCII is written as is.
 void ShowStored(const char* bytes, std::size_t len, LineEnd end);
 template <std::size_t N>
 void ShowStoredField(const char (&field)[N], LineEnd end) {
   ShowStored(field, N, end);
+}
+// Shows a line of `len` bytes of stored fields side by side, `widths` bytes
+// each from its start: each as ShowStored does, so every field starts at
+// the screen column it has on a line of plain ASCII.
+void ShowStoredLine(const char* line, std::size_t len,
+                    std::initializer_list<std::size_t> widths, LineEnd end);
+template <std::size_t N>
+void ShowStoredLine(const char (&line)[N],
+                    std::initializer_list<std::size_t> widths, LineEnd end) {
+  ShowStoredLine(line, N, widths, end);
 }
 
 // Reads one answer key by key into the first bytes of `field`; the rest of

@@ -10,11 +10,22 @@ namespace catalogue {
 // the first that is not: `len` when all are. Eight bytes a step.
 std::size_t PrintableAsciiRun(const unsigned char* bytes, std::size_t len);
 
+// True when a stored character is written as itself: the C library calls
+// it printable and it is no format character, except the zero width joiner
+// and non-joiner, which emoji and several scripts need.
+bool ShownAsText(char32_t c);
+
+// What ShowableBytes copied: its bytes, and the screen columns they take.
+struct ShownBytes {
+  std::size_t bytes = 0;
+  std::size_t columns = 0;
+};
+
 // Copies the first bytes of `in` (`len` bytes) to `out`, each byte that is
-// not part of a printable UTF-8 character written as '?', so the copy has
-// exactly as many bytes. Stops before a character that would pass `room`;
-// returns how many bytes it copied (all of them when `room` >= `len`).
-std::size_t ShowableBytes(const char* in, std::size_t len, char* out,
-                          std::size_t room);
+// not part of a character shown as text written as '?' (one column), so the
+// copy has exactly as many bytes. Stops before a character that would pass
+// `room`; all of them are copied when `room` >= `len`.
+ShownBytes ShowableBytes(const char* in, std::size_t len, char* out,
+                         std::size_t room);
 
 }  // namespace catalogue

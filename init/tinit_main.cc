@@ -3,6 +3,7 @@
 #include "keyed_file.h"
 #include "program_args.h"
 #include "record.h"
+#include "report_line_end.h"
 #include "run_end.h"
 #include "tunez1.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   catalogue::HandleArguments(argc, argv, "TINIT");
   using catalogue::CallSite;
   catalogue::StartRun("TINIT");
+  catalogue::EndReportLinesForTheTerminal();
   (void)g_area;
   g_file.Open(catalogue::KeyedFile::Mode::kOutput, CallSite{0x0010});
   g_file.Close(CallSite{0x0020});

@@ -94,7 +94,10 @@ void ShowItem() {
               sizeof g_area.package);
   std::memcpy(g_line + sizeof g_area.title + 3 + sizeof g_area.package + 3,
               g_area.artist, sizeof g_area.artist);
-  catalogue::ShowStoredField(g_line, LineEnd::kYes);
+  catalogue::ShowStoredLine(g_line,
+                            {sizeof g_area.title, 3, sizeof g_area.package, 3,
+                             sizeof g_area.artist},
+                            LineEnd::kYes);
   catalogue::AddDigit(g_page_lines, 1);
   catalogue::AddDigit(g_item_count, 1);
 }

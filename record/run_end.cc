@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@ constexpr int kStages = 2;
 constexpr int kStepsPerStage = 4;
 EndStep g_steps[kStages][kStepsPerStage];
 volatile std::sig_atomic_t g_ending_signal = 0;
+ReportLineEnd g_report_line_end = nullptr;
 bool g_ignored_at_start[NSIG];
 
 void WriteAll(int fd, const char* text, std::size_t len) {
@@ -39,16 +39,6 @@ void RunStage(EndStage stage) {
     slot = nullptr;
     if (step != nullptr) step();
   }
-}
-
-// A terminal that adds the CR itself (its own settings, given back by
-// now) is given LF alone, so each report line ends CR LF as it arrives.
-const char* ReportLineEnd() {
-  termios settings;
-  if (isatty(2) && tcgetattr(2, &settings) == 0 &&
-      (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0)
-    return "\n";
-  return "\r\n";
 }
 
 }  // namespace
@@ -99,6 +89,10 @@ void AtEnd(EndStage stage, EndStep step) {
   }
 }
 
+void SetReportLineEnd(ReportLineEnd line_end) {
+  g_report_line_end = line_end;
+}
+
 void SetEndingSignal(int sig) {
   if (g_ending_signal == 0) g_ending_signal = sig;
 }
@@ -146,7 +140,8 @@ void DieBySignal(int sig) {
 
 void FatalFileError(FileStatus status, CallSite site) {
   RunStage(EndStage::kRestoreTerminal);  // the report comes after
-  const char* line_end = ReportLineEnd();
+  const char* line_end =
+      g_report_line_end != nullptr ? g_report_line_end() : "\r\n";
   char report[160];
   int n = std::snprintf(report, sizeof report,
                         "KFE0002: File status %c%c on C:TUNEZ.DAT%s"

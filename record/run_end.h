@@ -33,6 +33,11 @@ using EndStep = void (*)();
 // Registering the same step twice keeps one.
 void AtEnd(EndStage stage, EndStep step);
 
+// Asked for the line end of each line of the failure report, when it is
+// written; without one, lines end CR LF.
+using ReportLineEnd = const char* (*)();
+void SetReportLineEnd(ReportLineEnd line_end);
+
 // A step may set that the run ends by `sig` after all (output that could
 // not be written: SIGPIPE). The first one set holds.
 void SetEndingSignal(int sig);

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "file_statuses.h"
+#include "status_mapping.h"
 #include "side_files.h"
 #include "sqlite_stmt.h"
 
@@ -23,14 +23,14 @@ void StartEngine() {
 
 FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
   int rc = RunSql(db, sql);
-  return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+  return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
 // Exclusive locking mode keeps every lock from the first use to the close.
 // A small page cache keeps every program's memory flat: the listings read
 // pages once, in order, and a change touches only a few. The log is folded
 // into the file every 48 pages and then cut back, so it stays under 256 KiB.
-FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
+FileStatus Connect(const FilePlace& place, SqliteFile* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
@@ -39,7 +39,7 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
     int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
     sqlite3_close_v2(impl->db);
     impl->db = nullptr;
-    return StatusOfEngineOpen(rc, err);
+    return StatusOfSqlite(rc, err, Phase::kConnect, nullptr);
   }
   sqlite3* db = impl->db;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -54,12 +54,12 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
                     "PRAGMA locking_mode = EXCLUSIVE");
 }
 
-KeyedFile::Impl::~Impl() {
+SqliteFile::~SqliteFile() {
   FinalizeAll();
   sqlite3_close_v2(db);
 }
 
-void KeyedFile::Impl::FinalizeAll() {
+void SqliteFile::FinalizeAll() {
   for (KeyOrderStatements& order : orders)
     for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
       s->Finalize();
@@ -68,7 +68,7 @@ void KeyedFile::Impl::FinalizeAll() {
 
 // An updater leaves a single file at rest: the log is checkpointed and
 // removed. A reader writes nothing.
-void KeyedFile::Impl::Finish() {
+void SqliteFile::Finish() {
   FinalizeAll();
   if (mode == Mode::kInput) return;
   if (logging) RunSql(db, kRollbackMode);
@@ -79,7 +79,7 @@ void KeyedFile::Impl::Finish() {
 // leaves it behind. It is not hot, so the engine keeps it; a change that
 // ends as it began has the engine take the journal over, and the close then
 // removes it. Best effort, and only after such a kill.
-void KeyedFile::Impl::RetireEmptiedJournal() const {
+void SqliteFile::RetireEmptiedJournal() const {
   SidePath journal;
   struct stat st;
   if (!journal_found || db == nullptr ||
@@ -93,13 +93,13 @@ void KeyedFile::Impl::RetireEmptiedJournal() const {
          "COMMIT");
 }
 
-FileStatus KeyedFile::Impl::Engine(int rc, int step_errno) const {
+FileStatus SqliteFile::Engine(int rc, int step_errno) const {
   int system_errno = db ? sqlite3_system_errno(db) : 0;
   if (system_errno == 0) system_errno = step_errno;
-  return StatusOfOperation(rc, system_errno, path);
+  return StatusOfSqlite(rc, system_errno, Phase::kOperation, path);
 }
 
-SqliteStmt* KeyedFile::Impl::Ready(SqliteStmt& stmt, SqlText sql,
+SqliteStmt* SqliteFile::Ready(SqliteStmt& stmt, SqlText sql,
                                    FileStatus* status) {
   int rc = stmt.Ready(db, sql);
   if (rc != SQLITE_OK) {

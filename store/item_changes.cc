@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "file_statuses.h"
-#include "keyed_file_impl.h"
+#include "status_mapping.h"
+#include "sqlite_file.h"
 
 namespace catalogue {
 namespace {
@@ -30,7 +30,7 @@ constexpr unsigned long long kRoomForLog = 320 * 1024;
 // per change, as durable, for a dozen syncs to enter it and leave it at the
 // close. The file holds its exclusive lock, so the log index lives in the
 // process and no side file but the log is made.
-FileStatus KeyedFile::Impl::BeforeChange() {
+FileStatus SqliteFile::BeforeChange() {
   Park();
   if (logging) {
     FoldLogWhenRoomIsShort();
@@ -45,7 +45,7 @@ FileStatus KeyedFile::Impl::BeforeChange() {
 }
 
 // "02" when another item holds the same title or package.
-FileStatus KeyedFile::Impl::Duplicates(const Listem& area, bool* duplicate) {
+FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
   FileStatus status = kSuccess;
   SqliteStmt* check = Ready(duplicates, kDuplicateSql, &status);
   if (check == nullptr) return status;
@@ -62,7 +62,7 @@ FileStatus KeyedFile::Impl::Duplicates(const Listem& area, bool* duplicate) {
 // the file and cut back before each change: the file can still grow into
 // the room the log held, so a nearly full disk takes changes until it is
 // really full. Best effort: a change that still finds no room says so.
-void KeyedFile::Impl::FoldLogWhenRoomIsShort() {
+void SqliteFile::FoldLogWhenRoomIsShort() {
   struct statvfs disk;
   if (statvfs(path, &disk) != 0 ||
       static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >=
@@ -75,9 +75,9 @@ void KeyedFile::Impl::FoldLogWhenRoomIsShort() {
 // A change that finds no room while it goes through the log has the log
 // folded into the file and cut back, and is tried once more.
 template <typename Change>
-FileStatus KeyedFile::Impl::WithRoom(Change change) {
+FileStatus SqliteFile::WithRoom(Change change) {
   FileStatus status = change();
-  if (!status.Is("24") || !logging) return status;
+  if (status != kNoRoom || !logging) return status;
   Park();
   if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE,
                                 nullptr, nullptr) != SQLITE_OK)
@@ -85,16 +85,16 @@ FileStatus KeyedFile::Impl::WithRoom(Change change) {
   return change();
 }
 
-FileStatus KeyedFile::Impl::Store(bool replace, const Listem& area) {
+FileStatus SqliteFile::Store(bool replace, const Listem& area) {
   return WithRoom([&] { return StoreOnce(replace, area); });
 }
 
-FileStatus KeyedFile::Impl::Remove(const Listem& area) {
+FileStatus SqliteFile::Remove(const Listem& area) {
   return WithRoom([&] { return RemoveOnce(area); });
 }
 
 // Runs an insert or update of the whole item: one durable transaction.
-FileStatus KeyedFile::Impl::StoreOnce(bool replace, const Listem& area) {
+FileStatus SqliteFile::StoreOnce(bool replace, const Listem& area) {
   FileStatus status = BeforeChange();
   if (!status.Ok()) return status;
   bool duplicate = false;
@@ -114,7 +114,7 @@ FileStatus KeyedFile::Impl::StoreOnce(bool replace, const Listem& area) {
   return duplicate ? kDuplicateAlternate : kSuccess;
 }
 
-FileStatus KeyedFile::Impl::RemoveOnce(const Listem& area) {
+FileStatus SqliteFile::RemoveOnce(const Listem& area) {
   FileStatus status = BeforeChange();
   if (!status.Ok()) return status;
   SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);

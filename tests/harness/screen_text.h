@@ -25,12 +25,13 @@ inline constexpr ItemLabels kDeleteLabels = {  // TUNEZDEL's
     "3.     MUSIC ARTIST:  "};
 
 // An item shown in full: a line of one space, then each field after its
-// label, padded to its width (32, 8, 32); every line ends with CR LF.
+// label, padded with spaces to its width (32, 8, 32) when it is shorter;
+// every line ends with CR LF.
 std::string ShownItem(const ItemLabels& labels, const std::string& title,
                       const std::string& package, const std::string& artist);
 
-// A 78-byte line of a listing: title 32, 3 spaces, package 8, 3 spaces,
-// artist 32, then CR LF.
+// A line of a listing: title 32, 3 spaces, package 8, 3 spaces, artist 32,
+// then CR LF; each field padded as in ShownItem.
 std::string ListingLine(const std::string& title, const std::string& package,
                         const std::string& artist);
 

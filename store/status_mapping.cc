@@ -1,4 +1,4 @@
-#include "file_statuses.h"
+#include "status_mapping.h"
 
 #include <sqlite3.h>
 
@@ -10,31 +10,47 @@
 namespace catalogue {
 namespace {
 
-// As StatusFromErrno, for a file the store makes or replaces itself: a
-// missing name there is no missing catalogue.
+// A failed system call of the store's own: no room "24", a missing file
+// "35", no permission or a read-only file system "37", anything else "30".
+FileStatus FromErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kNoRoom;
+    case ENOENT:
+      return kMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kReadOnly;
+    default:
+      return kIoFailure;
+  }
+}
+
+// As FromErrno, for a file the store makes or replaces itself: a missing
+// name there is no missing catalogue.
 FileStatus FromErrnoMaking(int err) {
-  FileStatus status = StatusFromErrno(err);
-  return status.Is("35") ? kIoFailure : status;
+  FileStatus status = FromErrno(err);
+  return status == kMissing ? kIoFailure : status;
 }
 
 // Not being able to look at the file is never "35" or "24".
 FileStatus CannotLook(int err) {
-  return StatusFromErrno(err).Is("37") ? kReadOnly : kIoFailure;
+  return FromErrno(err) == kReadOnly ? kReadOnly : kIoFailure;
 }
 
-}  // namespace
+bool Succeeded(int rc) {
+  return (rc & 0xFF) == SQLITE_OK || (rc & 0xFF) == SQLITE_ROW ||
+         (rc & 0xFF) == SQLITE_DONE;
+}
 
-FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase) {
-  bool at_open = phase == Phase::kOpen;
+FileStatus FromSqlite(int rc, int system_errno, bool at_open) {
+  if (Succeeded(rc)) return kSuccess;
   // Whatever the engine made of it, a planted side file is not honoured.
-  if ((rc & 0xFF) != SQLITE_OK && (rc & 0xFF) != SQLITE_ROW &&
-      (rc & 0xFF) != SQLITE_DONE && UntrustedSideFileMet())
-    return kNotCatalogue;
+  if (UntrustedSideFileMet()) return kNotCatalogue;
   switch (rc & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-      return kSuccess;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return kLockConflict;
@@ -60,40 +76,27 @@ FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase) {
   }
 }
 
-FileStatus StatusOfOperation(int rc, int system_errno, const char* path) {
-  if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
-  FileStatus status = StatusFromSqlite(rc, system_errno, Phase::kOperation);
-  // A write that fails at the file-size limit does not always say so (the
-  // engine may see a short write), so the limit is looked at.
-  if (status.Is("30") && (rc & 0xFF) == SQLITE_IOERR && AtSizeLimit(path))
-    return kNoRoom;
-  return status;
-}
+}  // namespace
 
-FileStatus StatusOfEngineOpen(int rc, int system_errno) {
-  FileStatus status = StatusFromErrno(system_errno);
-  return status.Is("30") ? StatusFromSqlite(rc, system_errno, Phase::kOpen)
-                         : status;
-}
-
-FileStatus StatusFromErrno(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kNoRoom;
-    case ENOENT:
-      return kMissing;
-    case EACCES:
-    case EPERM:
-    case EROFS:
+FileStatus StatusOf(Finding finding) {
+  switch (finding) {
+    case Finding::kNotCatalogue:
+    case Finding::kSideFileUntrusted:
+      return kNotCatalogue;
+    case Finding::kEngineReadOnly:
+    case Finding::kNotReplaceable:
       return kReadOnly;
-    default:
+    case Finding::kDamagedField:
+    case Finding::kTooManyOpen:
+    case Finding::kOutOfMemory:
       return kIoFailure;
+    case Finding::kLockNotHad:
+      return kLockConflict;
   }
+  return kIoFailure;
 }
 
-FileStatus StatusOfPlace(const PlaceFinding& finding, Access access) {
+FileStatus StatusOf(const PlaceFinding& finding, Access access) {
   bool create = access == Access::kCreate;
   switch (finding.what) {
     case PlaceFinding::kFound:
@@ -117,24 +120,7 @@ FileStatus StatusOfPlace(const PlaceFinding& finding, Access access) {
   return kIoFailure;
 }
 
-FileStatus StatusOfSchema(SchemaCheck check, int rc, int system_errno) {
-  switch (check) {
-    case SchemaCheck::kCatalogue:
-      return kSuccess;
-    case SchemaCheck::kNotCatalogue:
-      return kNotCatalogue;
-    case SchemaCheck::kEngineError:
-      break;
-  }
-  return StatusFromSqlite(rc, system_errno, Phase::kOpen);
-}
-
-FileStatus StatusOfNewCatalogue(int err) {
-  if (err == 0 || err == EEXIST) return kSuccess;
-  return FromErrnoMaking(err);
-}
-
-FileStatus StatusOfJudgement(const Judgement& judgement) {
+FileStatus StatusOf(const Judgement& judgement) {
   switch (judgement.what) {
     case Judgement::kNotSound:
     case Judgement::kChanged:
@@ -144,32 +130,43 @@ FileStatus StatusOfJudgement(const Judgement& judgement) {
     case Judgement::kTooLarge:
       return kIoFailure;
     case Judgement::kCannotOpen:
-      return FromErrnoMaking(judgement.err).Is("37") ? kReadOnly : kIoFailure;
+      return CannotLook(judgement.err);
   }
   return kIoFailure;
 }
 
-FileStatus StatusOfRemoval(int err) {
+FileStatus StatusOfSystemError(int err, Doing doing) {
   if (err == 0) return kSuccess;
-  // What this user may not remove is read-only to it.
-  return FromErrnoMaking(err).Is("30") ? kIoFailure : kReadOnly;
-}
-
-FileStatus StatusOf(Finding finding) {
-  switch (finding) {
-    case Finding::kSideFileUntrusted:
-      return kNotCatalogue;
-    case Finding::kEngineReadOnly:
-    case Finding::kNotReplaceable:
-      return kReadOnly;
-    case Finding::kDamagedField:
-    case Finding::kTooManyOpen:
-    case Finding::kOutOfMemory:
-      return kIoFailure;
-    case Finding::kLockNotHad:
-      return kLockConflict;
+  switch (doing) {
+    case Doing::kMaking:
+      return err == EEXIST ? kSuccess : FromErrnoMaking(err);
+    case Doing::kReplacing:
+      // What this user may not remove is read-only to it.
+      return FromErrnoMaking(err) == kIoFailure ? kIoFailure : kReadOnly;
   }
   return kIoFailure;
+}
+
+FileStatus StatusOfSqlite(int rc, int system_errno, Phase phase,
+                          const char* path) {
+  switch (phase) {
+    case Phase::kConnect: {
+      FileStatus status = FromErrno(system_errno);
+      return status == kIoFailure ? FromSqlite(rc, system_errno, true)
+                                  : status;
+    }
+    case Phase::kOpen:
+      return FromSqlite(rc, system_errno, true);
+    case Phase::kOperation:
+      break;
+  }
+  if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicateKey;
+  FileStatus status = FromSqlite(rc, system_errno, false);
+  // A write that fails at the file-size limit does not always say so (the
+  // engine may see a short write), so the limit is looked at.
+  if (status == kIoFailure && (rc & 0xFF) == SQLITE_IOERR && AtSizeLimit(path))
+    return kNoRoom;
+  return status;
 }
 
 FileStatus StatusOfCall(Call call, bool open, KeyedFile::Mode mode) {

@@ -1,4 +1,4 @@
-// The open of the keyed file, as its steps: look at the place, start the
+// The open of the SQLite file, as its steps: look at the place, start the
 // engine on it, let it recover a killed run, take the lock the mode needs
 // and check the file under it; an open for output makes a catalogue where
 // it finds none.
@@ -6,16 +6,16 @@
 
 #include <cstring>
 
+#include "catalogue_kind.h"
 #include "catalogue_schema.h"
 #include "engine_connection.h"
-#include "file_statuses.h"
 #include "fresh_catalogue.h"
-#include "keyed_file_impl.h"
 #include "lock_wait.h"
 #include "open_checks.h"
-#include "open_handles.h"
 #include "side_files.h"
+#include "sqlite_file.h"
 #include "sqlite_stmt.h"
+#include "status_mapping.h"
 
 namespace catalogue {
 namespace {
@@ -40,7 +40,7 @@ FileStatus Recover(sqlite3* db) {
   int rc = mode.Ready(db, "PRAGMA journal_mode");
   if (rc == SQLITE_OK) rc = mode.Step();
   if (rc != SQLITE_ROW)
-    return StatusFromSqlite(rc, mode.step_errno(), Phase::kOpen);
+    return StatusOfSqlite(rc, mode.step_errno(), Phase::kOpen, nullptr);
   const unsigned char* name = sqlite3_column_text(mode.get(), 0);
   bool logging = name != nullptr &&
                  std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
@@ -62,7 +62,7 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 // Opens the engine on the file at `place`, notes whether a journal stands
 // beside it, lets the engine recover and takes what the mode needs.
 FileStatus StartEngineOn(const FilePlace& place, Mode mode,
-                         KeyedFile::Impl* impl) {
+                         SqliteFile* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
@@ -77,7 +77,9 @@ FileStatus StartEngineOn(const FilePlace& place, Mode mode,
 FileStatus Check(sqlite3* db) {
   int rc = SQLITE_OK;
   SchemaCheck check = CheckCatalogue(db, &rc);
-  return StatusOfSchema(check, rc, sqlite3_system_errno(db));
+  if (check == SchemaCheck::kNotCatalogue)
+    return StatusOf(Finding::kNotCatalogue);
+  return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
 // A reader lets go of whatever lock the recovery left it (the file alone),
@@ -110,7 +112,8 @@ FileStatus LockAndCheck(Mode mode, sqlite3* db) {
 // An open for output that found what is not a catalogue at all replaces
 // it; one refused for a planted side file does not.
 bool NoCatalogueToReplace(FileStatus status, Mode mode) {
-  return status.Is("39") && mode == Mode::kOutput && !UntrustedSideFileMet();
+  return status == kNotCatalogue && mode == Mode::kOutput &&
+         !UntrustedSideFileMet();
 }
 
 // An open for output finds no file, or one that is not a catalogue. Only a
@@ -122,13 +125,13 @@ FileStatus MakeCatalogue(const char* path, const FilePlace& place) {
   if (place.exists) {
     if (!place.replaceable) return StatusOf(Finding::kNotReplaceable);
     Judgement judgement = JudgeInFull(path, place.st);
-    if (judgement.what != Judgement::kNotSound)
-      return StatusOfJudgement(judgement);
+    if (judgement.what != Judgement::kNotSound) return StatusOf(judgement);
     bool changed = false;
     int err = RemoveReplaced(path, place.st, &changed);
-    if (err != 0 || changed) return StatusOfRemoval(err);
+    if (err != 0 || changed)
+      return StatusOfSystemError(err, Doing::kReplacing);
   }
-  return StatusOfNewCatalogue(PlaceFreshCatalogue(path));
+  return StatusOfSystemError(PlaceFreshCatalogue(path), Doing::kMaking);
 }
 
 // Where no file is, the side files are judged against the catalogue this
@@ -143,49 +146,52 @@ FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
   return MakeCatalogue(path, place);
 }
 
-}  // namespace
-
 // One attempt at the open. "00" with *again when the place changed: a new
 // catalogue is there, or another program was first.
-FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
+FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
+                    bool* again) {
   *again = false;
   Access access = AccessFor(mode);
   FilePlace place;
-  FileStatus status = StatusOfPlace(LookAt(path_, access, &place), access);
-  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path_, place, again);
+  FileStatus status = StatusOf(LookAt(path, access, &place), access);
+  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path, place, again);
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOf(Finding::kSideFileUntrusted);
-  if (status.Ok()) status = StartEngineOn(place, mode, impl);
-  if (status.Ok()) status = LockAndCheck(mode, impl->db);
+  if (status.Ok()) status = StartEngineOn(place, mode, file);
+  if (status.Ok()) status = LockAndCheck(mode, file->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
   // The engine lets go of the file first.
-  sqlite3_close_v2(impl->db);
-  impl->db = nullptr;
+  sqlite3_close_v2(file->db);
+  file->db = nullptr;
   *again = true;
-  return MakeCatalogue(path_, place);
+  return MakeCatalogue(path, place);
 }
+
+}  // namespace
 
 // Within one second in all, however often the file was busy or the place
 // changed under this open. Every failed attempt lets go of every lock.
-FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
+FileStatus OpenSqliteFile(const char* path, Mode mode,
+                          std::unique_ptr<CatalogueKind>* kind) {
+  StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOf(Finding::kLockNotHad);
   for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
-    Impl* impl = NewImpl();
-    if (impl == nullptr) return StatusOf(Finding::kOutOfMemory);
-    impl->path = path_;
-    impl->mode = mode;
-    impl->lock_wait.open_deadline_ms = deadline;
+    std::unique_ptr<SqliteFile> file = NewKind<SqliteFile>();
+    if (file == nullptr) return StatusOf(Finding::kOutOfMemory);
+    file->path = path;
+    file->mode = mode;
+    file->lock_wait.open_deadline_ms = deadline;
     bool again = false;
-    status = OpenOnce(mode, impl, &again);
-    if (status.Ok() && !again && impl->db != nullptr) {
-      impl->lock_wait.opening = false;
-      impl_ = impl;
+    status = OpenOnce(path, mode, file.get(), &again);
+    if (status.Ok() && !again && file->db != nullptr) {
+      file->lock_wait.opening = false;
+      *kind = std::move(file);
       return kSuccess;
     }
-    DeleteImpl(impl);
-    if (status.Is("61")) {
+    file.reset();  // lets go of every lock before the next try
+    if (status == kLockConflict) {
       PauseBriefly();
       continue;
     }
@@ -194,16 +200,6 @@ FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
     ++attempt;
   }
   return status;
-}
-
-FileStatus KeyedFile::Open(Mode mode, CallSite site) {
-  FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
-  if (!status.Ok()) return Gate(status, site);
-  if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
-  StartEngine();  // before any use of the engine, a new catalogue's too
-  status = OpenWithinOneSecond(mode);
-  if (!status.Ok()) UnlistOpen(this);
-  return Gate(status, site);
 }
 
 }  // namespace catalogue
