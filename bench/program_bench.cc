@@ -300,9 +300,8 @@ void TitleSearch(bench::ResultTable& table, const Catalogues& dirs) {
     std::memset(&area, ' ', sizeof area);
     std::memcpy(area.title, bench::ItemAt(random.Item(kMax)).title,
                 sizeof area.title);
-    char end_of_list;
     Clock::time_point start = Clock::now();
-    bool found = catalogue::SearchTitle(file, area, end_of_list, kSite, kSite);
+    bool found = catalogue::SearchTitle(file, area, kSite, kSite);
     double s = Since(start);
     if (!found) bench::Fail("a title search found nothing");
     if (i >= kSearches / 10) times.push_back(s);  // the first tenth warms up

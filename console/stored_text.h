@@ -3,8 +3,33 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+
+#include "console.h"
 
 namespace catalogue {
+
+// Shows bytes read from the catalogue: each byte that is not part of a
+// printable UTF-8 character, and each byte of a format character (but the
+// zero width joiner and non-joiner), is written as '?', so no stored byte
+// reaches the screen as a control or changes how the line looks. Then a
+// space for each byte beyond the screen columns the field takes, so the
+// field takes as many columns as it has bytes. Plain ASCII is written as is.
+void ShowStored(const char* bytes, std::size_t len, LineEnd end);
+template <std::size_t N>
+void ShowStoredField(const char (&field)[N], LineEnd end) {
+  ShowStored(field, N, end);
+}
+// Shows a line of `len` bytes of stored fields side by side, `widths` bytes
+// each from its start: each as ShowStored does, so every field starts at
+// the screen column it has on a line of plain ASCII.
+void ShowStoredLine(const char* line, std::size_t len,
+                    std::initializer_list<std::size_t> widths, LineEnd end);
+template <std::size_t N>
+void ShowStoredLine(const char (&line)[N],
+                    std::initializer_list<std::size_t> widths, LineEnd end) {
+  ShowStoredLine(line, N, widths, end);
+}
 
 // How many of the first `len` bytes are printable ASCII (0x20 to 0x7E) before
 // the first that is not: `len` when all are. Eight bytes a step.

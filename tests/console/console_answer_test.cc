@@ -9,6 +9,7 @@
 
 #include "answer_editor.h"
 #include "console.h"
+#include "fields.h"
 #include "format_chars.h"
 #include "key_decoder.h"
 #include "key_source.h"
