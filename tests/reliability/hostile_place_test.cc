@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +43,11 @@ using harness::ReportProblems;
 namespace {
 
 namespace fs = std::filesystem;
+
+// A call of the set-up that must work (0): the test fails with the call
+// and its error otherwise.
+#define SET_UP(call) \
+  EXPECT_EQ(0, (call)) << #call << ": " << std::strerror(errno)
 
 constexpr long long kLimitMs = kUnderAddressSanitizer ? 4000 : 1500;
 
@@ -144,14 +151,14 @@ std::vector<std::string> AsUser(const char* user) {
 void GroupShared(const TempDir& dir) {
   std::string shared = dir.path() + "/shared";
   mkdir(shared.c_str(), 0775);
-  chown(shared.c_str(), 0, GidOf(kGroup));
+  SET_UP(chown(shared.c_str(), 0, GidOf(kGroup)));
   chmod(shared.c_str(), 02775);
   CatalogueAt(dir, "shared/tunez.dat");
   std::string file = shared + "/tunez.dat";
-  chown(file.c_str(), UidOf(kFirstUser), GidOf(kGroup));
+  SET_UP(chown(file.c_str(), UidOf(kFirstUser), GidOf(kGroup)));
   chmod(file.c_str(), 0664);
   KillUpdaterAfterAdds(shared, 5, AsUser(kSecondUser));
-  symlink("shared/tunez.dat", dir.File().c_str());
+  SET_UP(symlink("shared/tunez.dat", dir.File().c_str()));
 }
 
 // A sticky directory writable by all, with the catalogue of `owner` and a
@@ -162,11 +169,11 @@ void PlantedInStickyDirectory(const TempDir& dir, const char* owner,
   mkdir(shared.c_str(), 0777);
   chmod(shared.c_str(), 01777);
   CatalogueAt(dir, "shared/tunez.dat");
-  chown((shared + "/tunez.dat").c_str(), UidOf(owner), GidOf("nogroup"));
+  SET_UP(chown((shared + "/tunez.dat").c_str(), UidOf(owner), GidOf("nogroup")));
   std::string wal = shared + "/tunez.dat-wal";
   WriteFileBytes(wal, KilledUpdatersLog());
-  chown(wal.c_str(), UidOf(planter), GidOf("nogroup"));
-  symlink("shared/tunez.dat", dir.File().c_str());
+  SET_UP(chown(wal.c_str(), UidOf(planter), GidOf("nogroup")));
+  SET_UP(symlink("shared/tunez.dat", dir.File().c_str()));
 }
 
 const char* const kAll39[6] = {"39", "39", "39", "39", "39", "39"};
@@ -188,35 +195,35 @@ std::vector<Place> Places() {
       Row("LinkToText",
           [](const TempDir& d) {
             Text(d, "notes.txt");
-            symlink("notes.txt", d.File().c_str());
+            SET_UP(symlink("notes.txt", d.File().c_str()));
           },
           link_to_text, Effect::kNone, "notes.txt"),
       Row("LinkToCatalogue",
           [](const TempDir& d) {
             CatalogueAt(d, "shelf/real.dat");
-            symlink("shelf/real.dat", d.File().c_str());
+            SET_UP(symlink("shelf/real.dat", d.File().c_str()));
           },
           kAll0, Effect::kSeedOnly, "shelf/real.dat"),
       Row("DanglingLink",
-          [](const TempDir& d) { symlink("gone.dat", d.File().c_str()); },
+          [](const TempDir& d) { SET_UP(symlink("gone.dat", d.File().c_str())); },
           dangling, Effect::kNone, "gone.dat"),
       Row("LinkIntoReadOnlyDirectory",
           [](const TempDir& d) {
             CatalogueAt(d, "ro/tunez.dat");
             chmod((d.path() + "/ro").c_str(), 0555);
-            symlink("ro/tunez.dat", d.File().c_str());
+            SET_UP(symlink("ro/tunez.dat", d.File().c_str()));
           },
           read_only_dir, Effect::kNone, "ro/tunez.dat"),
       Row("HardLinkedText",
           [](const TempDir& d) {
             Text(d, "notes.txt");
-            link(d.File("notes.txt").c_str(), d.File().c_str());
+            SET_UP(link(d.File("notes.txt").c_str(), d.File().c_str()));
           },
           link_to_text, Effect::kNone, "tunez.dat"),
       Row("HardLinkedCatalogue",
           [](const TempDir& d) {
             CatalogueAt(d, "tunez.dat");
-            link(d.File().c_str(), d.File("copy.dat").c_str());
+            SET_UP(link(d.File().c_str(), d.File("copy.dat").c_str()));
           },
           kAll0, Effect::kSeedOnly, "tunez.dat"),
       Row("FifoJournal",
@@ -241,7 +248,7 @@ std::vector<Place> Places() {
           [](const TempDir& d) {
             CatalogueAt(d, "tunez.dat");
             Text(d, "notes.txt");
-            symlink("notes.txt", d.File("tunez.dat-journal").c_str());
+            SET_UP(symlink("notes.txt", d.File("tunez.dat-journal").c_str()));
           },
           kAll39, Effect::kNone, "tunez.dat"),
       Row("DirectoryShm",
@@ -266,7 +273,7 @@ std::vector<Place> Places() {
                      [](const TempDir& d) {
                        std::string wal = d.File("tunez.dat-wal");
                        WriteFileBytes(wal, KilledUpdatersLog());
-                       chown(wal.c_str(), UidOf("nobody"), GidOf("nogroup"));
+                       SET_UP(chown(wal.c_str(), UidOf("nobody"), GidOf("nogroup")));
                      },
                      planted_without_file, Effect::kNone, "tunez.dat", nullptr,
                      true));
