@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "built_programs.h"
 #include "child_process.h"
+#include "escaped.h"
 #include "test_server.h"
 
 namespace {
@@ -105,10 +107,10 @@ std::string TestCatalogue::place() const {
   return kind_ == Kind::kFile ? dir_.File() : uri_;
 }
 
-RunResult TestCatalogue::Run(const char* program, const std::string& input,
+harness::ProcessResult TestCatalogue::Run(const char* program, const std::string& input,
                              int timeout_ms) const {
   harness::ChildOptions options;
-  options.file = ProgramPath(program);
+  options.file = harness::ProgramPath(program);
   options.argv = {program};
   options.dir = dir_.path();
   if (kind_ == Kind::kServer) options.env = {"TUNEZ_CATALOGUE=" + uri_};
@@ -116,8 +118,8 @@ RunResult TestCatalogue::Run(const char* program, const std::string& input,
 }
 
 void TestCatalogue::Make(const std::vector<PlacedItem>& items) const {
-  RunResult r = Run("TINIT", "");
-  ASSERT_EQ(0, r.exit_code) << Escaped(r.err);
+  harness::ProcessResult r = Run("TINIT", "");
+  ASSERT_EQ(0, r.exit_code) << harness::Escaped(r.err);
   for (const PlacedItem& item : items) Place(item);
 }
 

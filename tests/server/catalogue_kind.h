@@ -48,7 +48,7 @@ class TestCatalogue {
   const std::string& server_uri() const { return base_; }
 
   // Runs `program` in the directory, on this catalogue.
-  RunResult Run(const char* program, const std::string& input,
+  harness::ProcessResult Run(const char* program, const std::string& input,
                 int timeout_ms = 20000) const;
   // TINIT, then each item placed.
   void Make(const std::vector<PlacedItem>& items) const;

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "catalogue_kind.h"
+#include "built_programs.h"
 #include "child_process.h"
+#include "escaped.h"
 
 namespace {
 
 harness::ChildOptions Move(const TestCatalogue& from, const TestCatalogue& to) {
   harness::ChildOptions options;
-  options.file = ProgramPath("tunez-move");
+  options.file = harness::ProgramPath("tunez-move");
   options.argv = {"tunez-move", from.place(), to.place()};
   options.dir = from.dir().path();
   return options;
@@ -41,7 +43,7 @@ TEST_P(MoveCatalogue, EveryItemByteForByte) {
   from.Make(kItems);
   if (m.target_made) to.Make({});
   harness::ProcessResult r = harness::RunChild(Move(from, to), "", 60000);
-  EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+  EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
   EXPECT_EQ("tunez-move: 4 items copied from ", r.out.substr(0, 32));
   EXPECT_EQ(from.Items(), to.Items());
   EXPECT_EQ(4u, to.Items().size());
@@ -72,14 +74,14 @@ TEST(MoveRefused, TargetHoldingItemsOrNoSource) {
     harness::ProcessResult r = harness::RunChild(Move(from, to), "", 60000);
     EXPECT_EQ(1, r.exit_code);
     EXPECT_NE(std::string::npos, r.err.find("already holds items; nothing copied"))
-        << Escaped(r.err);
+        << harness::Escaped(r.err);
     EXPECT_EQ(before, to.Snapshot());
 
     TestCatalogue none(Kind::kFile), target(to_kind);
     r = harness::RunChild(Move(none, target), "", 60000);
     EXPECT_EQ(1, r.exit_code);
     EXPECT_NE(std::string::npos, r.err.find("file status 35; nothing copied"))
-        << Escaped(r.err);
+        << harness::Escaped(r.err);
     if (to_kind == Kind::kFile)
       EXPECT_EQ("", target.dir().Listing());
     else
@@ -105,13 +107,13 @@ TEST(CataloguePlace, FromTheEnvironment) {
     mkdir(dir.File("sub").c_str(), 0755);
     for (const char* program : {"TINIT", "TUNEZ"}) {
       harness::ChildOptions options;
-      options.file = ProgramPath(program);
+      options.file = harness::ProgramPath(program);
       options.argv = {program};
       options.dir = dir.path();
       options.env = p.env;
       harness::ProcessResult r =
           harness::RunChild(options, "abba\rcd\rabba\rn\r", 20000);
-      EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+      EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
     }
     EXPECT_EQ((std::vector<std::string>{"00000|<0>|<0>|<0>", "00001|ABBA|CD|ABBA"}),
               Items(dir.File(p.file)));

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "catalogue_kind.h"
+#include "built_programs.h"
 #include "child_process.h"
+#include "escaped.h"
 #include "file_report.h"
 #include "keyed_file.h"
 #include "test_server.h"
@@ -52,7 +54,7 @@ int CountOf(const std::string& text, const std::string& needle) {
 harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
                                 const std::string& uri = "") {
   harness::ChildOptions options;
-  options.file = ProgramPath(program);
+  options.file = harness::ProgramPath(program);
   options.argv = {program};
   options.dir = c.dir().path();
   options.env = {"TUNEZ_CATALOGUE=" + (uri.empty() ? c.place() : uri)};
@@ -99,7 +101,7 @@ void ServerCrashMidSession() {
   const harness::ProcessResult& r = tunez.Wait(20000);
   EXPECT_EQ(99, r.exit_code);
   EXPECT_EQ(0u, r.err.find("KFE0002: File status 30 on C:TUNEZ.DAT\r\n"))
-      << Escaped(r.err);
+      << harness::Escaped(r.err);
   EXPECT_NE("", ThirdLine(r.err));
   ASSERT_TRUE(server.Restart());
   ExpectAddsWhole(c.Items(), 1);
@@ -130,7 +132,7 @@ void ConnectionCutWhileAdding() {
     if (r.exit_code != 0) {
       ++cut;
       EXPECT_EQ(99, r.exit_code);
-      EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << Escaped(r.err);
+      EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << harness::Escaped(r.err);
     }
     ExpectAddsWhole(c.Items(), acknowledged);
   }
@@ -153,7 +155,7 @@ void TwoUpdatersTogether() {
     const harness::ProcessResult d = remove.Wait(20000);
     for (const harness::ProcessResult* r : {&a, &d}) {
       if (r->exit_code != 0) {
-        EXPECT_EQ(0u, r->err.find("KFE0002: File status 61")) << Escaped(r->err);
+        EXPECT_EQ(0u, r->err.find("KFE0002: File status 61")) << harness::Escaped(r->err);
       }
     }
     std::vector<std::string> rows = {kSeed, "00001|BAD|LP|ONE"};
@@ -185,11 +187,11 @@ void ServerDiskFull() {
       while (out.write(block.data(), block.size())) {
       }
     }
-    RunResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
+    harness::ProcessResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
     int acknowledged = CountOf(r.out, kAnother);
     EXPECT_EQ(99, r.exit_code);
     EXPECT_EQ(0u, r.err.find("KFE0002: File status 24 on C:TUNEZ.DAT\r\n"))
-        << Escaped(r.err);
+        << harness::Escaped(r.err);
     EXPECT_NE("", ThirdLine(r.err));
     unlink(filler.c_str());
     ExpectAddsWhole(c.Items(), acknowledged);
@@ -248,7 +250,7 @@ TEST_P(ServerPlace, RefusedAndUntouched) {
   for (const char* program : p.programs) {
     SCOPED_TRACE(program);
     harness::ChildOptions options = ProgramOn(c, program, uri);
-    RunResult r = harness::RunChild(options, "x\r", 20000);
+    harness::ProcessResult r = harness::RunChild(options, "x\r", 20000);
     ExpectReport(r, p.status, program == std::string("TINIT") ? "TINIT" : program,
                  true);
   }
@@ -316,8 +318,8 @@ TEST(ServerRights, ReaderLists) {
           "listem_declaration TO " + role).c_str());
   std::string uri = c.place();
   uri.replace(uri.find("postgres@"), 9, role + "@");
-  RunResult r = harness::RunChild(ProgramOn(c, "TLIST", uri), "", 20000);
-  EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+  harness::ProcessResult r = harness::RunChild(ProgramOn(c, "TLIST", uri), "", 20000);
+  EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
   EXPECT_NE(std::string::npos, r.out.find("BAD "));
   ServerExec(c.server_uri(), "DROP OWNED BY " + role + "; DROP ROLE " + role);
 }
@@ -346,10 +348,10 @@ TEST_P(ServerUri, StatusWithinTheBoundAndNoPassword) {
   for (const char* program : {"TLIST", "TUNEZ", "TINIT"}) {
     SCOPED_TRACE(program);
     long long start = harness::NowMs();
-    RunResult r = harness::RunChild(ProgramOn(c, program, uri), "", 20000);
+    harness::ProcessResult r = harness::RunChild(ProgramOn(c, program, uri), "", 20000);
     EXPECT_LE(harness::NowMs() - start, u.at_most_ms);
     ExpectReport(r, u.status, program, true);
-    EXPECT_EQ(std::string::npos, r.err.find(kPassword)) << Escaped(r.err);
+    EXPECT_EQ(std::string::npos, r.err.find(kPassword)) << harness::Escaped(r.err);
     EXPECT_EQ(std::string::npos, r.out.find(kPassword));
   }
 }
@@ -414,7 +416,7 @@ TEST(ServerConnect, BoundedWhenTheServerNeverAnswers) {
                          Bound{"?connect_timeout=2", 1500, 3500}}) {
     SCOPED_TRACE(b.query);
     long long start = harness::NowMs();
-    RunResult r = harness::RunChild(ProgramOn(c, "TLIST", silent.Uri(b.query)),
+    harness::ProcessResult r = harness::RunChild(ProgramOn(c, "TLIST", silent.Uri(b.query)),
                                     "", 20000);
     long long took = harness::NowMs() - start;
     EXPECT_GE(took, b.at_least_ms);
@@ -484,8 +486,8 @@ TEST(ServerSharing, CataloguesInTwoSchemasAreApart) {
   ASSERT_TRUE(holder.PumpUntil(
       [](const std::string& out) { return !out.empty(); },
       harness::NowUs() + 10'000'000));
-  RunResult r = two.Run("TUNEZ", "abba\rcd\rabba\rn\r");
-  EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+  harness::ProcessResult r = two.Run("TUNEZ", "abba\rcd\rabba\rn\r");
+  EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
   EXPECT_EQ(99, one.Run("TUNEZ", "").exit_code);  // its own is held
   holder.Kill(SIGKILL);
   holder.Wait(5000);
@@ -497,10 +499,10 @@ TEST(ServerSharing, CataloguesInTwoSchemasAreApart) {
 TEST(ServerStoredBytes, ShownAsQuestionMarks) {
   TestCatalogue c(Kind::kServer);
   c.Make({{"00001", "RED \x1B[31m\x07", "CD", "\xC2\x9B" "X"}});
-  RunResult r = c.Run("TLIST", "");
+  harness::ProcessResult r = c.Run("TLIST", "");
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << Escaped(r.out);
-  EXPECT_NE(std::string::npos, r.out.find("??X")) << Escaped(r.out);
+  EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << harness::Escaped(r.out);
+  EXPECT_NE(std::string::npos, r.out.find("??X")) << harness::Escaped(r.out);
   EXPECT_EQ(std::string::npos, r.out.find('\x1B'));
 }
 
