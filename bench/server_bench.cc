@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_catalogue.h"
+#include "built_programs.h"
 #include "bench_items.h"
 #include "fail.h"
 #include "in_turns.h"
@@ -136,7 +137,7 @@ void FillServer(const std::string& dir, const std::string& uri) {
   Direct direct(uri.substr(0, uri.find("&options")));
   direct.Run("DROP SCHEMA IF EXISTS bench CASCADE");
   direct.Run("CREATE SCHEMA bench");
-  Launch init(bench::ProgramPath("TINIT"), dir);
+  Launch init(harness::ProgramPath("TINIT"), dir);
   init.env = {"TUNEZ_CATALOGUE=" + uri};
   bench::RunTimed(init);
   Direct in(uri);
@@ -155,7 +156,7 @@ void FillServer(const std::string& dir, const std::string& uri) {
 
 Launch Listing(const char* program, const std::string& dir,
                const std::string& out, const std::string& uri = "") {
-  Launch launch(bench::ProgramPath(program), dir);
+  Launch launch(harness::ProgramPath(program), dir);
   launch.output = out;
   if (!uri.empty()) launch.env = {"TUNEZ_CATALOGUE=" + uri};
   return launch;
@@ -290,7 +291,7 @@ double ToFirstByte(const Launch& launch) {
 // Against the same program with the library loaded at its start (what
 // linking it would cost), and against an earlier build when one is named.
 void StartUp(bench::ResultTable& table, const std::string& file_dir) {
-  Launch tunez(bench::ProgramPath("TUNEZ"), file_dir);
+  Launch tunez(harness::ProgramPath("TUNEZ"), file_dir);
   Launch loaded = tunez;
   loaded.env = {"LD_PRELOAD=libpq.so.5"};
   Medians m = InTurns(kStartRuns, kWarmUps, [&] { return ToFirstByte(tunez); },

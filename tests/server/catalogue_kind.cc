@@ -75,8 +75,10 @@ std::vector<std::string> ServerRows(const std::string& uri,
     rows.push_back(std::string("<failed> ") + PQresultErrorMessage(r));
   for (int i = 0; i < PQntuples(r); ++i) {
     std::string row;
-    for (int j = 0; j < PQnfields(r); ++j)
-      row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
+    for (int j = 0; j < PQnfields(r); ++j) {
+      if (j > 0) row += '|';
+      row += PQgetvalue(r, i, j);
+    }
     rows.push_back(row);
   }
   PQclear(r);
