@@ -28,8 +28,8 @@ FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
 
 // Exclusive locking mode keeps every lock from the first use to the close.
 // A small page cache keeps every program's memory flat: the listings read
-// pages once, in order, and a change touches only a few. The log is folded
-// into the file every 48 pages and then cut back, so it stays under 256 KiB.
+// pages once, in order, and a change touches only a few. The journal, kept
+// between changes, is cut back to 256 KiB after each.
 FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
@@ -49,7 +49,6 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
                     "PRAGMA synchronous = FULL;"
                     "PRAGMA cache_size = -256;"
                     "PRAGMA cell_size_check = ON;"
-                    "PRAGMA wal_autocheckpoint = 48;"
                     "PRAGMA journal_size_limit = 262144;"
                     "PRAGMA locking_mode = EXCLUSIVE");
 }
@@ -66,12 +65,10 @@ void KeyedFile::Impl::FinalizeAll() {
   for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
 }
 
-// An updater leaves a single file at rest: the log is checkpointed and
-// removed. A reader writes nothing.
+// An updater leaves a single file at rest. A reader writes nothing.
 void KeyedFile::Impl::Finish() {
   FinalizeAll();
   if (mode == Mode::kInput) return;
-  if (logging) RunSql(db, kRollbackMode);
   RetireEmptiedJournal();
 }
 

@@ -158,6 +158,7 @@ FileStatus StatusOfRemoval(int err) {
 FileStatus StatusOf(Finding finding) {
   switch (finding) {
     case Finding::kSideFileUntrusted:
+    case Finding::kNotCatalogueAtFirstLook:
       return kNotCatalogue;
     case Finding::kEngineReadOnly:
     case Finding::kNotReplaceable:

@@ -78,6 +78,7 @@ FileStatus StatusOfRemoval(int err);
 // The facts of the open and the handle that each have one status.
 enum class Finding {
   kSideFileUntrusted,   // "39"
+  kNotCatalogueAtFirstLook,  // "39": header, id or declaration not ours
   kEngineReadOnly,      // "37": the engine may only read the file
   kNotReplaceable,      // "37": a link, or a file with another link
   kDamagedField,        // "30": a stored field not of its width

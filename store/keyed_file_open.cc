@@ -1,7 +1,7 @@
-// The open of the keyed file, as its steps: look at the place, start the
-// engine on it, let it recover a killed run, take the lock the mode needs
-// and check the file under it; an open for output makes a catalogue where
-// it finds none.
+// The open of the keyed file, as its steps: look at the place, decide that
+// the file is a catalogue without changing it, start the engine on it, let
+// it recover a killed run, take the lock the mode needs and check the file
+// under it; an open for output makes a catalogue where it finds none.
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "catalogue_schema.h"
 #include "engine_connection.h"
 #include "file_statuses.h"
+#include "first_look.h"
 #include "fresh_catalogue.h"
 #include "keyed_file_impl.h"
 #include "lock_wait.h"
@@ -31,10 +32,11 @@ Access AccessFor(Mode mode) {
                                       : Access::kCreate;
 }
 
-// The first look at the file lets the engine recover a run that was
-// killed: a hot journal is rolled back, and a log is folded into the file
-// and removed (the file is put back in rollback mode), which takes the
-// file alone for a moment. A file that cannot be written is read as it is.
+// The first look of the engine at a catalogue lets it recover a run that
+// was killed: a hot journal is rolled back in place. A catalogue that an
+// earlier version left in write-ahead log mode has its log folded in and
+// removed and is put back in rollback mode, which takes the file alone for
+// a moment; one that cannot be written is read as it is.
 FileStatus Recover(sqlite3* db) {
   SqliteStmt mode;
   int rc = mode.Ready(db, "PRAGMA journal_mode");
@@ -71,6 +73,35 @@ FileStatus StartEngineOn(const FilePlace& place, Mode mode,
   if (status.Ok()) status = Recover(impl->db);
   if (status.Ok()) status = TakeAccess(mode, impl->db);
   return status;
+}
+
+// Decides, before the engine may change anything, that the file is a
+// catalogue: "39" for what is not, and the file is left as it is.
+FileStatus LookFirst(const FilePlace& place) {
+  GuardEngineOpens(place.st);
+  FirstLook look = LookWithoutWriting(place.real);
+  switch (look.what) {
+    case FirstLook::kCatalogue:
+      return kSuccess;
+    case FirstLook::kNotCatalogue:
+      return StatusOf(Finding::kNotCatalogueAtFirstLook);
+    case FirstLook::kEngineError:
+      break;
+  }
+  return StatusOfEngineOpen(look.rc, look.system_errno);
+}
+
+// A file that is not a catalogue is replaced only when nothing stands
+// beside it: the engine would apply a journal or log found there to the
+// new catalogue.
+bool SideFileBeside(const char* real_path) {
+  for (const char* suffix : kSideSuffixes) {
+    SidePath side;
+    struct stat st;
+    if (!SideFileName(real_path, suffix, side) || lstat(side, &st) == 0)
+      return true;
+  }
+  return false;
 }
 
 // Checks that the open file is a catalogue.
@@ -156,9 +187,16 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOf(Finding::kSideFileUntrusted);
+  bool looked_foreign = false;
+  if (status.Ok()) {
+    status = LookFirst(place);
+    looked_foreign = status.Is("39");
+  }
   if (status.Ok()) status = StartEngineOn(place, mode, impl);
   if (status.Ok()) status = LockAndCheck(mode, impl->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
+  if (looked_foreign && SideFileBeside(place.real))
+    return StatusOf(Finding::kNotReplaceable);
   // The engine lets go of the file first.
   sqlite3_close_v2(impl->db);
   impl->db = nullptr;
