@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "run_end.h"
+
 #ifndef CATALOGUE_VERSION
 #error "CATALOGUE_VERSION must be set by the build"
 #endif
@@ -69,8 +71,17 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-[[noreturn]] void Answer(const std::string& text) {
-  _exit(WriteAll(STDOUT_FILENO, text) ? 0 : 1);
+// A text that could not be written ends with 1, said on the error output
+// unless the pipe was closed.
+[[noreturn]] void Answer(const std::string& name, const std::string& text) {
+  if (WriteAll(STDOUT_FILENO, text)) _exit(0);
+  int err = errno;
+  if (err != EPIPE) {
+    char line[160];
+    std::size_t n = OutputErrorLine(name.c_str(), err, line);
+    WriteAll(STDERR_FILENO, std::string(line, n));
+  }
+  _exit(1);
 }
 
 // The argument as it can safely stand in one line: printable ASCII as it
@@ -102,11 +113,11 @@ void HandleArguments(int argc, char** argv, const char* program_name) {
   const std::string name = program_name;
   const char* first = argv[1];
   if (argc == 2 && (Is(first, "--help") || Is(first, "-h")))
-    Answer("Usage: " + name + " [--help | --version]\n" +
+    Answer(name, "Usage: " + name + " [--help | --version]\n" +
            HelpText(program_name) + "Manual: man " + name +
            " (the file: man 5 tunez.dat)\n");
   if (argc == 2 && Is(first, "--version"))
-    Answer(name + " " CATALOGUE_VERSION "\n");
+    Answer(name, name + " " CATALOGUE_VERSION "\n");
   bool known = Is(first, "--help") || Is(first, "-h") || Is(first, "--version");
   const char* wrong = known ? argv[2] : first;
   WriteAll(STDERR_FILENO, name + ": unexpected argument '" + Shown(wrong) +

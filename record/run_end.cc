@@ -20,6 +20,7 @@ constexpr int kStages = 2;
 constexpr int kStepsPerStage = 4;
 EndStep g_steps[kStages][kStepsPerStage];
 volatile std::sig_atomic_t g_ending_signal = 0;
+int g_output_error = 0;
 bool g_ignored_at_start[NSIG];
 
 void WriteAll(int fd, const char* text, std::size_t len) {
@@ -51,7 +52,38 @@ const char* ReportLineEnd() {
   return "\r\n";
 }
 
+[[noreturn]] void EndAfterSteps(int exit_code) {
+  if (g_ending_signal != 0) DieBySignal(g_ending_signal);
+  if (g_output_error != 0) {
+    char line[160];
+    WriteAll(2, line, OutputErrorLine(g_program_name, g_output_error, line));
+    std::_Exit(1);
+  }
+  std::_Exit(exit_code);
+}
+
 }  // namespace
+
+std::size_t OutputErrorLine(const char* program, int err, char (&line)[160]) {
+  std::size_t name = std::strlen(program);
+  while (name > 0 && program[name - 1] == ' ') --name;
+  int n = std::snprintf(line, sizeof line, "%.*s: standard output: %s\n",
+                        static_cast<int>(name), program, std::strerror(err));
+  if (n < 0) return 0;
+  return static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                   : sizeof line - 1;
+}
+
+void SetOutputError(int err) {
+  if (g_output_error == 0) g_output_error = err;
+}
+
+void EndRunOnOutputError(int err) {
+  SetOutputError(err);
+  RunStage(EndStage::kRestoreTerminal);
+  RunStage(EndStage::kCloseFiles);
+  EndAfterSteps(1);
+}
 
 void StartRun(const char* program_name) {
   SetProgramName(program_name);
@@ -108,8 +140,7 @@ int EndingSignal() { return g_ending_signal; }
 void EndRun(int exit_code) {
   RunStage(EndStage::kRestoreTerminal);
   RunStage(EndStage::kCloseFiles);
-  if (g_ending_signal != 0) DieBySignal(g_ending_signal);
-  std::_Exit(exit_code);
+  EndAfterSteps(exit_code);
 }
 
 void EndRunBySignal(int sig) {

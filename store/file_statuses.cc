@@ -141,7 +141,6 @@ FileStatus StatusOfJudgement(const Judgement& judgement) {
       return kSuccess;
     case Judgement::kSound:  // the engine could not read what is a catalogue
     case Judgement::kCannotRead:
-    case Judgement::kTooLarge:
       return kIoFailure;
     case Judgement::kCannotOpen:
       return FromErrnoMaking(judgement.err).Is("37") ? kReadOnly : kIoFailure;

@@ -75,7 +75,7 @@ bool CatalogueHeader(const unsigned char* header, bool* logged) {
   return Big32(header + 68) == static_cast<unsigned long>(kApplicationId);
 }
 
-FirstLook LookWithoutWriting(const char* path) {
+FirstLook LookWithoutWriting(const char* path, bool whole) {
   char uri[4096 * 3 + 32];
   if (!ImmutableUri(path, uri)) return {FirstLook::kEngineError, SQLITE_CANTOPEN};
   sqlite3* db = nullptr;
@@ -98,7 +98,7 @@ FirstLook LookWithoutWriting(const char* path) {
     int check_rc = SQLITE_OK;
     switch (CheckCatalogue(db, &check_rc)) {
       case SchemaCheck::kCatalogue:
-        look.what = FirstLook::kCatalogue;
+        if (!whole || NothingDamaged(db)) look.what = FirstLook::kCatalogue;
         break;
       case SchemaCheck::kNotCatalogue:
         break;

@@ -19,7 +19,9 @@ struct FirstLook {
                         // earlier versions left it
 };
 
-FirstLook LookWithoutWriting(const char* path);
+// With `whole`, a catalogue is also read through by the engine's integrity
+// check, and one with damage is kNotCatalogue.
+FirstLook LookWithoutWriting(const char* path, bool whole = false);
 
 // The header of an SQLite file is this system's: the format's magic, a
 // valid page size, a rollback (1 1) or log (2 2) file format and the
