@@ -26,10 +26,9 @@ FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
   return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
 }
 
-// Exclusive locking mode keeps every lock from the first use to the close.
-// A small page cache keeps every program's memory flat: the listings read
-// pages once, in order, and a change touches only a few. The journal, kept
-// between changes, is cut back to 256 KiB after each.
+// Exclusive locking mode, set before anything is read, keeps every lock
+// from the first use to the close, and keeps the index of a log that an
+// earlier version left in this process: no -shm file is ever made.
 FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
@@ -45,12 +44,18 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_handler(db, WaitForLock, &impl->lock_wait);
+  return ExecAtOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
+}
+
+// A small page cache keeps every program's memory flat: the listings read
+// pages once, in order, and a change touches only a few. The journal, kept
+// between changes, is cut back to 256 KiB after each.
+FileStatus SetUpConnection(sqlite3* db) {
   return ExecAtOpen(db,
                     "PRAGMA synchronous = FULL;"
                     "PRAGMA cache_size = -256;"
                     "PRAGMA cell_size_check = ON;"
-                    "PRAGMA journal_size_limit = 262144;"
-                    "PRAGMA locking_mode = EXCLUSIVE");
+                    "PRAGMA journal_size_limit = 262144");
 }
 
 KeyedFile::Impl::~Impl() {

@@ -4,8 +4,6 @@
 // under it; an open for output makes a catalogue where it finds none.
 #include <unistd.h>
 
-#include <cstring>
-
 #include "catalogue_schema.h"
 #include "engine_connection.h"
 #include "file_statuses.h"
@@ -34,21 +32,18 @@ Access AccessFor(Mode mode) {
 
 // The first look of the engine at a catalogue lets it recover a run that
 // was killed: a hot journal is rolled back in place. A catalogue that an
-// earlier version left in write-ahead log mode has its log folded in and
-// removed and is put back in rollback mode, which takes the file alone for
-// a moment; one that cannot be written is read as it is.
-FileStatus Recover(sqlite3* db) {
-  SqliteStmt mode;
-  int rc = mode.Ready(db, "PRAGMA journal_mode");
-  if (rc == SQLITE_OK) rc = mode.Step();
-  if (rc != SQLITE_ROW)
-    return StatusFromSqlite(rc, mode.step_errno(), Phase::kOpen);
-  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
-  bool logging = name != nullptr &&
-                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
-  mode.Finalize();
-  if (!logging || sqlite3_db_readonly(db, "main") == 1) return kSuccess;
-  return ExecAtOpen(db, kRollbackMode);
+// earlier version left in write-ahead log mode (`logged`) is read first
+// while the connection holds it alone, so the log's index is kept in this
+// process and no -shm file is made; then its log is folded in and removed
+// and it is put back in rollback mode. Only one who may write the file can
+// do that: to anyone else it is read-only.
+FileStatus Recover(sqlite3* db, bool logged) {
+  if (!logged) return kSuccess;
+  if (sqlite3_db_readonly(db, "main") == 1)
+    return StatusOf(Finding::kEngineReadOnly);
+  FileStatus status = ExecAtOpen(db, "PRAGMA schema_version");
+  if (status.Ok()) status = ExecAtOpen(db, kRollbackMode);
+  return status;
 }
 
 // An updater must be able to write the file. Updaters search by title: a
@@ -62,24 +57,27 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 }
 
 // Opens the engine on the file at `place`, notes whether a journal stands
-// beside it, lets the engine recover and takes what the mode needs.
-FileStatus StartEngineOn(const FilePlace& place, Mode mode,
+// beside it, lets the engine recover (`logged`: an earlier version's log
+// mode) and takes what the mode needs.
+FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
                          KeyedFile::Impl* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
   impl->journal_found = SideFileName(place.real, "-journal", journal) &&
                         stat(journal, &journal_st) == 0;
-  if (status.Ok()) status = Recover(impl->db);
+  if (status.Ok()) status = Recover(impl->db, logged);
+  if (status.Ok()) status = SetUpConnection(impl->db);
   if (status.Ok()) status = TakeAccess(mode, impl->db);
   return status;
 }
 
 // Decides, before the engine may change anything, that the file is a
 // catalogue: "39" for what is not, and the file is left as it is.
-FileStatus LookFirst(const FilePlace& place) {
+FileStatus LookFirst(const FilePlace& place, bool* logged) {
   GuardEngineOpens(place.st);
   FirstLook look = LookWithoutWriting(place.real);
+  *logged = look.logged;
   switch (look.what) {
     case FirstLook::kCatalogue:
       return kSuccess;
@@ -188,11 +186,12 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOf(Finding::kSideFileUntrusted);
   bool looked_foreign = false;
+  bool logged = false;
   if (status.Ok()) {
-    status = LookFirst(place);
+    status = LookFirst(place, &logged);
     looked_foreign = status.Is("39");
   }
-  if (status.Ok()) status = StartEngineOn(place, mode, impl);
+  if (status.Ok()) status = StartEngineOn(place, mode, logged, impl);
   if (status.Ok()) status = LockAndCheck(mode, impl->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
   if (looked_foreign && SideFileBeside(place.real))

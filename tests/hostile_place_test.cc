@@ -1,16 +1,20 @@
 // Every program against what another user or an unlucky day can leave where
 // tunez.dat is looked for: links to a text file, to a catalogue, to nothing
 // and into a read-only directory, a text file with a second hard link, side
-// files that are FIFOs, directories, links or another user's, and a
-// catalogue shared by two users through its group. For each: the status,
-// the exit code, and every file's type, owner, mode and bytes before and
-// after. TINIT empties a catalogue through a link and replaces nothing that
-// is not its own.
+// files that are FIFOs, directories, links or another user's, another
+// program's database in log mode with its log and index (here and behind a
+// link), a catalogue an earlier version left with its log, a co-user who
+// may only read after a kill, and a catalogue shared by two users through
+// its group. For each: the status, the exit code, and every file's type,
+// owner, mode and bytes before and after. TINIT empties a catalogue through
+// a link and replaces nothing that is not its own.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +25,7 @@
 
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
+#include "left_by_a_kill.h"
 #include "program_process.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
@@ -50,7 +55,8 @@ const Program kPrograms[] = {
 enum class Effect {
   kNone,       // every file as it was
   kSeedOnly,   // `target` emptied to the seed item, all else as it was
-  kRecovered,  // the shared log folded into `target`; its items all there
+  kRecovered,  // the killed run's change undone, or the earlier version's
+               // log folded in: `recovered_items` there, no live side file
 };
 
 struct Place {
@@ -62,6 +68,9 @@ struct Place {
   const char* run_as;     // user the programs run as; null: this user
   bool needs_root;
   Effect others_effect = Effect::kNone;
+  std::size_t recovered_items = 0;
+  // Then the owner (this user) lists the catalogue: every item there.
+  std::size_t owner_lists = 0;
 };
 
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
@@ -84,11 +93,29 @@ void Text(const TempDir& dir, const char* name) {
   WriteFileBytes(dir.File(name), "Shopping list\nmilk\nbread\n");
 }
 
-// A log left by an updater killed after five adds, on a copy of the shelf.
+// The log an earlier version left after five adds, on a copy of the shelf.
 std::string KilledUpdatersLog() {
   TempDir scratch;
   CatalogueAt(scratch, "tunez.dat");
-  return KillUpdaterAfterAdds(scratch.path(), 5);
+  LeaveEarlierVersionsLog(scratch.File(), 5);
+  return ReadFileBytes(scratch.File("tunez.dat-wal"));
+}
+
+// Another program's database in log mode, killed while it wrote: its log
+// and its shared index beside it.
+void ForeignLoggedDatabase(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                 "CREATE TABLE songs(id INTEGER PRIMARY KEY, name TEXT);"
+                 "INSERT INTO songs(name) VALUES('one'), ('two')",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
 }
 
 uid_t UidOf(const char* user) {
@@ -128,8 +155,9 @@ std::vector<std::string> AsUser(const char* user) {
 }
 
 // Two users of group tzshare in a shared (set-group) directory: the first
-// owns the catalogue, the second ran an update that was killed, so its log
-// lies beside the file, owned by the second user.
+// owns the catalogue, the second ran updates that were killed, the last one
+// in the middle of a change, so its hot journal lies beside the file, owned
+// by the second user.
 void GroupShared(const TempDir& dir) {
   std::string shared = dir.path() + "/shared";
   mkdir(shared.c_str(), 0775);
@@ -140,6 +168,22 @@ void GroupShared(const TempDir& dir) {
   chown(file.c_str(), UidOf(kFirstUser), GidOf(kGroup));
   chmod(file.c_str(), 0664);
   KillUpdaterAfterAdds(shared, 5, AsUser(kSecondUser));
+  ASSERT_TRUE(LeaveHotJournal(file, 300));
+  chown((file + "-journal").c_str(), UidOf(kSecondUser), GidOf(kGroup));
+  symlink("shared/tunez.dat", dir.File().c_str());
+}
+
+// A sticky directory writable by all, with root's catalogue left by a run
+// killed in the middle of a change: its hot journal beside it, or the log
+// of an earlier version. The programs run as a user who may only read it.
+void LeftForAReader(const TempDir& dir, bool earlier_versions_log) {
+  std::string shared = dir.path() + "/shared";
+  mkdir(shared.c_str(), 0777);
+  chmod(shared.c_str(), 01777);
+  CatalogueAt(dir, "shared/tunez.dat");
+  std::string file = shared + "/tunez.dat";
+  ASSERT_TRUE(earlier_versions_log ? LeaveEarlierVersionsLog(file, 5)
+                                   : LeaveHotJournal(file, 300));
   symlink("shared/tunez.dat", dir.File().c_str());
 }
 
@@ -262,7 +306,49 @@ std::vector<Place> Places() {
   Place shared = Row("GroupSharedByTwoUsers", GroupShared, kAll0,
                      Effect::kSeedOnly, "shared/tunez.dat", kFirstUser, true);
   shared.others_effect = Effect::kRecovered;
+  shared.recovered_items = 4u + 5u;  // seed, shelf, five adds
   rows.push_back(shared);
+
+  // Another program's database, never changed: not even its log is folded
+  // in. TINIT leaves it too, since the log would be applied to a new
+  // catalogue in its place.
+  const char* const foreign[6] = {"37", "39", "39", "39", "39", "39"};
+  rows.push_back(Row("ForeignLoggedDatabase",
+                     [](const TempDir& d) { ForeignLoggedDatabase(d.File()); },
+                     foreign, Effect::kNone, "tunez.dat"));
+  rows.push_back(Row("LinkToForeignLoggedDatabase",
+                     [](const TempDir& d) {
+                       ForeignLoggedDatabase(d.File("songs.db"));
+                       symlink("songs.db", d.File().c_str());
+                     },
+                     foreign, Effect::kNone, "songs.db"));
+
+  // A catalogue an earlier version left in log mode: converted, its log
+  // folded in.
+  Place earlier = Row("EarlierVersionsLog",
+                      [](const TempDir& d) {
+                        CatalogueAt(d, "tunez.dat");
+                        ASSERT_TRUE(LeaveEarlierVersionsLog(d.File(), 5));
+                      },
+                      kAll0, Effect::kSeedOnly, "tunez.dat");
+  earlier.others_effect = Effect::kRecovered;
+  earlier.recovered_items = 4u + 5u;
+  rows.push_back(earlier);
+
+  // A co-user who may only read, after a kill: refused, nothing made or
+  // changed, and the owner lists every item afterwards.
+  const char* const read_only[6] = {"37", "37", "37", "37", "37", "37"};
+  Place journal = Row("HotJournalForAReader",
+                      [](const TempDir& d) { LeftForAReader(d, false); },
+                      read_only, Effect::kNone, "shared/tunez.dat", "nobody",
+                      true);
+  journal.owner_lists = 3;
+  rows.push_back(journal);
+  Place log = Row("EarlierVersionsLogForAReader",
+                  [](const TempDir& d) { LeftForAReader(d, true); }, read_only,
+                  Effect::kNone, "shared/tunez.dat", "nobody", true);
+  log.owner_lists = 3 + 5;
+  rows.push_back(log);
   return rows;
 }
 
@@ -280,7 +366,8 @@ std::string Snapshot(const TempDir& dir, const std::string& leave_out = "") {
     struct stat st;
     if (lstat(e.path().c_str(), &st) != 0) continue;
     if (leaving && ((st.st_dev == left.st_dev && st.st_ino == left.st_ino) ||
-                    e.path().string() == leave_out + "-wal"))
+                    e.path().string() == leave_out + "-wal" ||
+                    e.path().string() == leave_out + "-journal"))
       continue;
     char head[96];
     std::snprintf(head, sizeof head, " type %o mode %o uid %u nlink %u",
@@ -322,7 +409,8 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
   std::string before = Snapshot(dir);
   std::string before_beside = Snapshot(dir, target);
   if (place.others_effect == Effect::kRecovered) {
-    ASSERT_TRUE(fs::exists(target + "-wal")) << dir.Listing();
+    ASSERT_TRUE(fs::exists(target + "-wal") || fs::exists(target + "-journal"))
+        << dir.Listing();
   }
 
   ProgramProcess run;
@@ -361,13 +449,32 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
       EXPECT_EQ(std::vector<std::string>{kSeedItem}, Items(target));
       EXPECT_EQ(before_beside, Snapshot(dir, target));
       break;
-    case Effect::kRecovered:
-      EXPECT_EQ(4u + 5u, Items(target).size());  // seed, shelf, five adds
+    case Effect::kRecovered: {
+      EXPECT_EQ(place.recovered_items, Items(target).size());
       EXPECT_FALSE(fs::exists(target + "-wal")) << "the log is still there";
+      EXPECT_FALSE(fs::exists(target + "-shm"));
+      std::string journal = fs::exists(target + "-journal")
+                                ? ReadFileBytes(target + "-journal")
+                                : std::string();
+      EXPECT_EQ(std::string::npos,
+                journal.substr(0, 28).find_first_not_of('\0'))
+          << "a live journal is still there";
+      EXPECT_EQ(std::string(1, '\1') + '\1',
+                ReadFileBytes(target).substr(18, 2))
+          << "not in rollback mode";
       break;
+    }
   }
   if (effect != Effect::kNone) {
     EXPECT_EQ("ok", IntegrityCheck(target));
+  }
+  if (place.owner_lists != 0) {
+    RunResult owner = RunProgram(dir.path(), "TLIST", "", 10000);
+    EXPECT_EQ(0, owner.exit_code) << Escaped(owner.err);
+    std::string count = "RECORD COUNT: " + std::string(
+        5 - std::to_string(place.owner_lists).size(), '0') +
+        std::to_string(place.owner_lists);
+    EXPECT_NE(std::string::npos, owner.out.find(count)) << Escaped(owner.out);
   }
 }
 

@@ -5,6 +5,7 @@ add_library(reliability_support STATIC
   reliability/program_process.h reliability/program_process.cc
   reliability/catalogue_state.h reliability/catalogue_state.cc
   reliability/updater_at_work.h reliability/updater_at_work.cc
+  reliability/left_by_a_kill.h reliability/left_by_a_kill.cc
 )
 target_include_directories(reliability_support PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/reliability)
