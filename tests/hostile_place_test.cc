@@ -127,20 +127,39 @@ gid_t GidOf(const char* group) {
   return g ? g->gr_gid : static_cast<gid_t>(-1);
 }
 
-// Two users who share a catalogue through a group, made once when this
-// process may make them. Empty when they are there; else why not.
+// The users a run of these tests made itself (run as one process, not
+// through ctest, whose set-up makes them first): removed when it ends.
+std::string UsersMadeHere() {
+  return "/tmp/tunez-sharing-users-" + std::to_string(getpid());
+}
+
+std::string SharingUsersScript(const char* action) {
+  return std::string("bash '") + CATALOGUE_TESTS_DIR + "/sharing_users.sh' " +
+         action + " '" + UsersMadeHere() + "' >/dev/null 2>&1";
+}
+
+class RemoveUsersMadeHere : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (access(UsersMadeHere().c_str(), F_OK) == 0)
+      std::system(SharingUsersScript("remove").c_str());
+  }
+};
+const testing::Environment* const g_remove_users =
+    testing::AddGlobalTestEnvironment(new RemoveUsersMadeHere);
+
+// Two users who share a catalogue through a group, made once (under a lock
+// that every test process takes) when this process may make them and they
+// are not there yet. Empty when they are there; else why not.
 std::string SharingUsers() {
   static std::string why = [] {
     if (geteuid() != 0) return std::string("not run as root");
-    if (getgrnam(kGroup) == nullptr &&
-        std::system("groupadd tzshare >/dev/null 2>&1") != 0)
-      return std::string("groupadd failed");
-    for (const char* user : {kFirstUser, kSecondUser}) {
-      if (getpwnam(user) != nullptr) continue;
-      std::string add = std::string("useradd -M -N -G tzshare -s /bin/false ") +
-                        user + " >/dev/null 2>&1";
-      if (std::system(add.c_str()) != 0) return std::string("useradd failed");
-    }
+    if (getgrnam(kGroup) == nullptr || getpwnam(kFirstUser) == nullptr ||
+        getpwnam(kSecondUser) == nullptr)
+      std::system(SharingUsersScript("make").c_str());
+    if (getgrnam(kGroup) == nullptr || getpwnam(kFirstUser) == nullptr ||
+        getpwnam(kSecondUser) == nullptr)
+      return std::string("groupadd or useradd failed");
     return std::string();
   }();
   return why;

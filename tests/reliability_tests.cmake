@@ -37,8 +37,21 @@ set_tests_properties(sql_text_from_data PROPERTIES
 catalogue_test(start_together_test start_together_test.cc)
 target_link_libraries(start_together_test PRIVATE reliability_support)
 
-catalogue_test(hostile_place_test hostile_place_test.cc)
-target_link_libraries(hostile_place_test PRIVATE reliability_support)
+# The users those tests share a catalogue through: made once before them,
+# removed after them.
+add_executable(hostile_place_test hostile_place_test.cc)
+target_link_libraries(hostile_place_test PRIVATE test_support
+                      reliability_support GTest::gtest_main)
+target_compile_definitions(hostile_place_test PRIVATE
+  CATALOGUE_TESTS_DIR="${CMAKE_CURRENT_LIST_DIR}")
+discover_catalogue_test(hostile_place_test FIXTURES_REQUIRED sharing_users)
+set(sharing_users_state ${CMAKE_CURRENT_BINARY_DIR}/sharing_users_made)
+add_test(NAME sharing_users_made
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sharing_users.sh make ${sharing_users_state})
+add_test(NAME sharing_users_removed
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sharing_users.sh remove ${sharing_users_state})
+set_tests_properties(sharing_users_made PROPERTIES FIXTURES_SETUP sharing_users)
+set_tests_properties(sharing_users_removed PROPERTIES FIXTURES_CLEANUP sharing_users)
 
 catalogue_test(readers_write_nothing_test readers_write_nothing_test.cc)
 
