@@ -60,3 +60,6 @@ target_link_libraries(nearly_full_disk_test PRIVATE reliability_support)
 
 catalogue_test(out_of_memory_test out_of_memory_test.cc)
 target_link_libraries(out_of_memory_test PRIVATE reliability_support)
+
+catalogue_test(read_only_media_test read_only_media_test.cc)
+target_link_libraries(read_only_media_test PRIVATE reliability_support)
