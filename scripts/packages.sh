@@ -28,4 +28,4 @@ BUILD_PACKAGES=(cmake g++ make libsqlite3-dev)
 # with clang's runtime), the manual page checks, the sqlite3 shell that the
 # README's commands use, and the Debian package build.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev)
+  sqlite3 dpkg-dev bindfs)

@@ -63,3 +63,6 @@ target_link_libraries(out_of_memory_test PRIVATE reliability_support)
 
 catalogue_test(read_only_media_test read_only_media_test.cc)
 target_link_libraries(read_only_media_test PRIVATE reliability_support)
+
+catalogue_test(network_share_test network_share_test.cc)
+target_link_libraries(network_share_test PRIVATE reliability_support)
