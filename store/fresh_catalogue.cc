@@ -168,7 +168,11 @@ Judgement JudgeReadingThrough(int fd) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   FirstLook look = LookWithoutWriting(self, true);
-  if (look.what == FirstLook::kEngineError) return {Judgement::kCannotRead};
+  int found = look.rc & 0xFF;
+  bool damage = found == SQLITE_CORRUPT || found == SQLITE_NOTADB ||
+                found == SQLITE_FORMAT || found == SQLITE_SCHEMA;
+  if (look.what == FirstLook::kEngineError && !damage)
+    return {Judgement::kCannotRead};
   return {look.what == FirstLook::kCatalogue ? Judgement::kSound
                                              : Judgement::kNotSound};
 }

@@ -204,11 +204,16 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
 }
 
 // Within one second in all, however often the file was busy or the place
-// changed under this open. Every failed attempt lets go of every lock.
+// changed under this open; a place that changed (a new catalogue made,
+// after a file of any size was read through) is looked at once more even
+// when that second has run out, with no more wait for a lock. Every failed
+// attempt lets go of every lock.
 FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOf(Finding::kLockNotHad);
-  for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
+  bool look_again = false;
+  for (int attempt = 0;
+       (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
     Impl* impl = NewImpl();
     if (impl == nullptr) return StatusOf(Finding::kOutOfMemory);
     impl->path = path_;
@@ -222,12 +227,14 @@ FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
       return kSuccess;
     }
     DeleteImpl(impl);
+    look_again = false;
     if (status.Is("61")) {
       PauseBriefly();
       continue;
     }
     if (!status.Ok()) break;
     status = StatusOf(Finding::kLockNotHad);  // the place kept changing
+    look_again = true;
     ++attempt;
   }
   return status;
