@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -507,5 +508,63 @@ INSTANTIATE_TEST_SUITE_P(SixPrograms, HostilePlace,
                          testing::Combine(testing::ValuesIn(Places()),
                                           testing::ValuesIn(kPrograms)),
                          CaseName);
+
+// A co-user who may only read runs the README's shell blocks (its sqlite3
+// recipes and the programs among them) in the shared directory after a
+// kill: nothing beside the catalogue is made or changed, and the owner then
+// lists every item.
+class ReaderRunsTheReadme : public testing::TestWithParam<bool> {};
+
+TEST_P(ReaderRunsTheReadme, LeavesNothingThatLocksTheOwnerOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  bool earlier_versions_log = GetParam();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  LeftForAReader(dir, earlier_versions_log);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string shared = dir.path() + "/shared";
+  auto catalogue_files = [&] {
+    std::string files, line;
+    std::istringstream lines(Snapshot(dir));
+    while (std::getline(lines, line))
+      if (line.find("tunez.dat") != std::string::npos) files += line + "\n";
+    return files;
+  };
+  std::string before = catalogue_files();
+  for (const char* section :
+       {"Answers from a file", "Back up and restore", "Export and queries"}) {
+    SCOPED_TRACE(section);
+    std::string script = dir.File(("readme-" + std::string(section, 4)).c_str());
+    std::string extract =
+        "awk -v want='" + std::string(section) +
+        "' '/^## / { s = (substr($0, 4) == want); next } "
+        "s && /^```sh$/ { b = 1; next } s && /^```/ { b = 0; next } b' '" +
+        CATALOGUE_TESTS_DIR + "/../README.md' > '" + script + "'";
+    ASSERT_EQ(0, std::system(extract.c_str()));
+    ASSERT_NE("", ReadFileBytes(script));
+    std::string run = "cd '" + shared + "' && PATH='" + BuiltProgram("TINIT")
+        .substr(0, BuiltProgram("TINIT").rfind('/')) +
+        ":'\"$PATH\" /usr/bin/setpriv --reuid=nobody --regid=nogroup "
+        "--clear-groups bash '" + script + "' </dev/null >/dev/null 2>&1";
+    std::system(run.c_str());
+    EXPECT_EQ(before, catalogue_files());
+  }
+  struct stat csv;
+  ASSERT_EQ(0, stat((shared + "/catalogue.csv").c_str(), &csv))
+      << "the recipes did not run";
+  EXPECT_EQ(UidOf("nobody"), csv.st_uid);
+  RunResult owner = RunProgram(dir.path(), "TLIST", "", 10000);
+  EXPECT_EQ(0, owner.exit_code) << Escaped(owner.err);
+  std::string count = earlier_versions_log ? "RECORD COUNT: 00008"
+                                           : "RECORD COUNT: 00003";
+  EXPECT_NE(std::string::npos, owner.out.find(count)) << Escaped(owner.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterAKill, ReaderRunsTheReadme,
+                         testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "EarlierVersionsLog"
+                                                          : "HotJournal");
+                         });
 
 }  // namespace
