@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "fields.h"
 #include "keyed_file.h"
 #include "program_args.h"
 #include "record.h"
@@ -14,7 +15,16 @@ namespace {
 using catalogue::CallSite;
 using catalogue::LineEnd;
 
+constexpr catalogue::Program kProgram = {
+    "TUNEZ",
+    "Adds items to the catalogue tunez.dat in the current directory: asks\n"
+    "for the title, package type and artist of each and stores it under\n"
+    "the next number. The dialogue ends at a blank title, or at any answer\n"
+    "but Y to \"ADD ANOTHER MUSIC RECORD (Y/N)?\".\n"};
+
 constexpr char kAskTitle[] = "ENTER MUSIC TITLE.";
+// Spelt as TUNEZ has always asked it ("PACKSGE", "Ect."): the answers files
+// and scripts that users wrote wait for these bytes.
 constexpr char kAskPackage[] = "ENTER PACKSGE TYPE (CD, LP, RECORD, Ect.).";
 constexpr char kAskArtist[] = "ENTER ARTIST NAME.";
 constexpr char kAskAnother[] = "ADD ANOTHER MUSIC RECORD (Y/N)?";
@@ -63,7 +73,7 @@ void Ask(const char (&prompt)[P], char (&field)[N]) {
 void WriteItem() {
   for (int tried = 0; tried < kNumbers; ++tried) {
     std::memcpy(g_area.number, g_counter, sizeof g_counter);
-    if (!g_file.Write(g_area, CallSite{0x0030}).Is("22")) return;
+    if (g_file.Write(g_area, CallSite{0x0030}) != catalogue::kDuplicateKey) return;
     catalogue::AddDigit(g_counter, 1);
   }
   catalogue::Show(kCatalogueFull, LineEnd::kYes);
@@ -88,8 +98,7 @@ void EnterItem() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  catalogue::HandleArguments(argc, argv, "TUNEZ");
-  catalogue::StartRun("TUNEZ");
+  catalogue::StartRun(kProgram, argc, argv);
   catalogue::StartConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInputOutput, CallSite{0x0010});
   LearnHighestNumber();

@@ -21,7 +21,8 @@ std::string CataloguePath(const std::string& dir) {
   return dir + "/" + catalogue::kFileName;
 }
 
-void BuildCatalogue(const std::string& dir, int count) {
+void BuildCatalogue(const std::string& dir, int count,
+                    catalogue::Listem (*item_at)(int)) {
   RunTimed(Launch(ProgramPath("TINIT"), dir));
   if (count == 0) return;
   sqlite3* db = nullptr;
@@ -35,7 +36,7 @@ void BuildCatalogue(const std::string& dir, int count) {
                      "VALUES(?1, ?2, ?3, ?4)",
                      -1, &insert, nullptr);
   for (int n = 1; n <= count; ++n) {
-    catalogue::Listem item = ItemAt(n);
+    catalogue::Listem item = item_at(n);
     sqlite3_bind_blob(insert, 1, item.number, sizeof item.number, SQLITE_STATIC);
     sqlite3_bind_blob(insert, 2, item.title, sizeof item.title, SQLITE_STATIC);
     sqlite3_bind_blob(insert, 3, item.package, sizeof item.package, SQLITE_STATIC);

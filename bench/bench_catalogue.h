@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "bench_items.h"
+
 namespace bench {
 
 // Makes `dir` hold tunez.dat with the seed item and items 1 to `count`
-// (ItemAt), placed in one transaction.
-void BuildCatalogue(const std::string& dir, int count);
+// (`item_at`, ItemAt unless told), placed in one transaction.
+void BuildCatalogue(const std::string& dir, int count,
+                    catalogue::Listem (*item_at)(int) = ItemAt);
 
 // The catalogue file in `dir`.
 std::string CataloguePath(const std::string& dir);

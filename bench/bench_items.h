@@ -13,6 +13,11 @@ inline constexpr int kMaxItems = 99999;
 // Item n, every field space padded.
 catalogue::Listem ItemAt(int n);
 
+// Item n with fields in other scripts: accented Latin (precomposed and
+// combining), Greek, Cyrillic, CJK, Korean, fullwidth letters, an emoji,
+// mixed with some ASCII; the same in every run.
+catalogue::Listem WorldItemAt(int n);
+
 // An area whose title no item has; it sorts just after the title of item n.
 catalogue::Listem MissingTitleAt(int n);
 

@@ -1,2 +1,3 @@
-// Starts and exits: the limit that every program's start-up is held to.
+// Starts and exits, linked as the programs are: what the C++ runtime and
+// the libraries add to a start-up before any of the programs' own work.
 int main() {}

@@ -131,21 +131,29 @@ void CopyCatalogue(const std::string& from_dir, const std::string& to_dir) {
 }
 
 // Start-up to the first byte shown (TINIT shows nothing: its whole run),
-// fresh catalogue, against a process that starts and exits.
+// fresh catalogue, against a C process that starts and exits; and the
+// do-nothing process linked as the programs are, against the same floor.
 void StartUps(bench::ResultTable& table, const Catalogues& dirs,
               const bench::WorkDir& work) {
-  Launch noop = Program("noop", dirs.at(0));
+  constexpr double kBound = 2.5;
+  Launch floor = Program("noop_c", dirs.at(0));
+  Launch linked = Program("noop", dirs.at(0));
+  Medians runtime = InTurns(kRuns, [&] { return ToExit(linked); },
+                            [&] { return ToExit(floor); });
+  table.AddInfo("do-nothing process linked as the programs are",
+                Seconds(runtime.figure), Seconds(runtime.limit) + " C do-nothing",
+                bench::Times(runtime.ratio()));
   for (const char* name : kPrograms) {
     bool shows = std::strcmp(name, "TINIT") != 0;
     Launch program = Program(name, shows ? dirs.at(0) : work.Sub("tinit"));
     Medians m = InTurns(
         kRuns, [&] { return shows ? ToFirstByte(program) : ToExit(program); },
-        [&] { return ToExit(noop); });
+        [&] { return ToExit(floor); });
     table.AddRatio(std::string(name) +
                        (shows ? " start-up to first output, fresh"
                               : " whole run, fresh"),
-                   Seconds(m.figure), Seconds(m.limit) + " do-nothing",
-                   m.ratio(), 2);
+                   Seconds(m.figure), Seconds(m.limit) + " C do-nothing",
+                   m.ratio(), kBound);
   }
 }
 
@@ -169,13 +177,21 @@ std::string EnterForEveryPause(const std::string& dir, int items) {
 }
 
 // A whole listing into a file, against cat copying the same bytes into a
-// file on the same disk.
+// file on the same disk: both listings of the usual catalogue, and TLIST of
+// one whose fields are in other scripts (each shown checked character by
+// character, with its columns counted).
 void Listings(bench::ResultTable& table, const Catalogues& dirs,
-              const bench::WorkDir& work) {
+              const std::string& world_dir, const bench::WorkDir& work) {
   std::string dir = work.Sub("listing");
   std::string enter = EnterForEveryPause(dir, kMax);
-  for (const char* name : {"TLIST", "TLIST2"}) {
-    Launch list = Program(name, dirs.at(kMax), enter, dir + "/listing.txt");
+  struct Listing {
+    const char* name;
+    std::string catalogue, items;
+  };
+  for (const Listing& l : {Listing{"TLIST", dirs.at(kMax), "items"},
+                           Listing{"TLIST2", dirs.at(kMax), "items"},
+                           Listing{"TLIST", world_dir, "items in other scripts"}}) {
+    Launch list = Program(l.name, l.catalogue, enter, dir + "/listing.txt");
     RunTimed(list);
     std::string same = dir + "/same-bytes.txt";
     std::filesystem::rename(list.output, same);
@@ -187,7 +203,7 @@ void Listings(bench::ResultTable& table, const Catalogues& dirs,
                         [&] { return ToExit(cat); });
     char limit[64];
     std::snprintf(limit, sizeof limit, " cat of %.1f MiB", mib);
-    table.AddRatio(std::string(name) + " whole listing to a file, 99,999 items",
+    table.AddRatio(std::string(l.name) + " whole listing to a file, 99,999 " + l.items,
                    Seconds(m.figure), Seconds(m.limit) + limit, m.ratio(), 6);
   }
 }
@@ -283,9 +299,8 @@ void TitleSearch(bench::ResultTable& table, const Catalogues& dirs) {
     std::memset(&area, ' ', sizeof area);
     std::memcpy(area.title, bench::ItemAt(random.Item(kMax)).title,
                 sizeof area.title);
-    char end_of_list;
     Clock::time_point start = Clock::now();
-    bool found = catalogue::SearchTitle(file, area, end_of_list, kSite, kSite);
+    bool found = catalogue::SearchTitle(file, area, kSite, kSite);
     double s = Since(start);
     if (!found) bench::Fail("a title search found nothing");
     if (i >= kSearches / 10) times.push_back(s);  // the first tenth warms up
@@ -398,10 +413,12 @@ int main(int argc, char** argv) {
     dirs[items] = work.Sub("items-" + std::to_string(items));
     bench::BuildCatalogue(dirs[items], items);
   }
+  std::string world = work.Sub("world-" + std::to_string(kMax));
+  bench::BuildCatalogue(world, kMax, bench::WorldItemAt);
   bench::ResultTable table;
   StartUps(table, dirs, work);
   TunezBySize(table, dirs);
-  Listings(table, dirs, work);
+  Listings(table, dirs, world, work);
   Memory(table, dirs, work);
   AddThousand(table, work);
   TitleSearch(table, dirs);

@@ -48,8 +48,9 @@ void ResultTable::AddCustom(const std::string& figure, const std::string& value,
   rows_.push_back({figure, value, limit, ratio, target, met ? "yes" : "**no**"});
 }
 
-void ResultTable::AddInfo(const std::string& figure, const std::string& value) {
-  rows_.push_back({figure, value, "—", "—", "none", "—"});
+void ResultTable::AddInfo(const std::string& figure, const std::string& value,
+                          const std::string& limit, const std::string& ratio) {
+  rows_.push_back({figure, value, limit, ratio, "none", "—"});
 }
 
 void ResultTable::Print() const {

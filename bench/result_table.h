@@ -20,8 +20,9 @@ class ResultTable {
   void AddCustom(const std::string& figure, const std::string& value,
                  const std::string& limit, const std::string& ratio,
                  const std::string& target, bool met);
-  // A figure shown for information only.
-  void AddInfo(const std::string& figure, const std::string& value);
+  // A figure shown for information only, alone or beside a limit.
+  void AddInfo(const std::string& figure, const std::string& value,
+               const std::string& limit = "—", const std::string& ratio = "—");
 
   // Markdown, to standard output.
   void Print() const;

@@ -1,9 +1,8 @@
 // TUNEZCHG: finds an item by title, shows it, steps on through the items
 // that follow in title order on request, and rewrites its title, package
 // type or artist one field at a time.
-#include <cstring>
-
 #include "console.h"
+#include "fields.h"
 #include "keyed_file.h"
 #include "program_args.h"
 #include "record.h"
@@ -15,9 +14,17 @@ namespace {
 using catalogue::CallSite;
 using catalogue::LineEnd;
 
+constexpr catalogue::Program kProgram = {
+    "TUNEZCHG",
+    "Changes items of the catalogue tunez.dat in the current directory:\n"
+    "finds an item by title, shows it and the ones after it, and rewrites\n"
+    "its title, package type or artist. The dialogue ends at a blank title,\n"
+    "at N to \"SEE NEXT RECORD (Y/N)?\", or at field number 0.\n"};
+
+// The title prompt has no full stop and the field prompt runs on with a
+// space, as TUNEZCHG has always shown them; "ECT." as it was spelt here.
 constexpr char kAskTitle[] = "ENTER MUSIC TITLE TO MODIFY";
 constexpr char kAskChange[] = "MAKE CHANGES TO THIS RECORD (Y/N)?";
-constexpr char kAskSeeNext[] = "SEE NEXT RECORD (Y/N)?";
 constexpr char kAskFieldNumber[] = "ENTER THE NUMBER OF THE FIELD";
 constexpr char kAskFieldNumberRange[] = " TO CHANGE (1-3) ZERO QUITS.";
 constexpr char kInvalidEntry[] = "INVALID ENTRY";
@@ -30,14 +37,14 @@ constexpr catalogue::ItemLabels kLabels = {"1.      MUSIC TITLE:  ",
                                            "2.     PACKAGE TYPE:  ",
                                            "3.           ARTIST:  "};
 
-// Module storage; zero bytes at the start of the run. The two answers are
+[[noreturn]] void ChangeLoop();
+
+// Module storage; zero bytes at the start of the run. The field number is
 // never cleared, so Enter alone repeats the previous answer.
 catalogue::KeyedFile g_file;
 catalogue::Listem g_area;
-char g_end_of_list;
-char g_change_answer[1];
-char g_see_next_answer[1];
 char g_field_number[1];
+catalogue::ItemReview g_review(kAskTitle, kLabels, kAskChange, ChangeLoop);
 
 void ShowBlankLine() { catalogue::Show(" ", LineEnd::kYes); }
 
@@ -73,7 +80,7 @@ void ChangeField(char digit) {
 
 // Changes the item shown one field at a time; 0 (or Enter alone) writes it
 // once more and ends the run.
-[[noreturn]] void ChangeLoop() {
+void ChangeLoop() {
   for (;;) {
     g_field_number[0] = '0';
     ShowBlankLine();
@@ -94,44 +101,14 @@ void ChangeField(char digit) {
   }
 }
 
-// Shows the item found and the ones after it on request. Returns when the
-// review ends undecided; every other outcome ends the run.
-void ReviewItems() {
-  for (;;) {
-    ShowItem();
-    ShowBlankLine();
-    catalogue::Show(kAskChange, LineEnd::kYes);
-    catalogue::ReadAnswer(g_change_answer);
-    if (catalogue::IsYes(g_change_answer[0])) ChangeLoop();
-    if (!catalogue::IsNo(g_change_answer[0])) return;
-    catalogue::Show(kAskSeeNext, LineEnd::kYes);
-    catalogue::ReadAnswer(g_see_next_answer);
-    if (catalogue::IsNo(g_see_next_answer[0])) catalogue::EndRun(0);
-    if (!catalogue::IsYes(g_see_next_answer[0])) return;
-    if (!catalogue::StepOn(g_file, g_area, g_end_of_list, CallSite{0x0030}))
-      return;
-  }
-}
-
-// Asks for a title and reviews what it finds; an all-space title ends the
-// run. Returns when the step ends undecided, so the title is asked again.
-void TitleStep() {
-  std::memset(&g_area, ' ', sizeof g_area);
-  catalogue::Show(kAskTitle, LineEnd::kYes);
-  catalogue::ReadAnswer(g_area.title);
-  catalogue::UpperCase(g_area.title);
-  if (catalogue::AllSpaces(g_area.title)) catalogue::EndRun(0);
-  if (catalogue::SearchTitle(g_file, g_area, g_end_of_list, CallSite{0x0020},
-                             CallSite{0x0030}))
-    ReviewItems();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  catalogue::HandleArguments(argc, argv, "TUNEZCHG");
-  catalogue::StartRun("TUNEZCHG");
+  catalogue::StartRun(kProgram, argc, argv);
   catalogue::StartConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInputOutput, CallSite{0x0010});
-  for (;;) TitleStep();
+  // The record area's number is left as spaces until an item is found.
+  for (;;)
+    g_review.TitleStep(g_file, g_area, "     ", CallSite{0x0020},
+                       CallSite{0x0030});
 }

@@ -10,6 +10,7 @@
 #include "fd_key_source.h"
 #include "key_decoder.h"
 #include "output_buffer.h"
+#include "report_line_end.h"
 #include "run_end.h"
 #include "terminal.h"
 
@@ -96,7 +97,7 @@ void Put(const char* bytes, std::size_t len) {
   static bool registered = false;
   if (!registered) {  // output shown before the console started
     registered = true;
-    AtEnd(EndStage::kRestoreTerminal, FinishConsole);
+    RegisterEndStep<FinishConsole>(EndStage::kRestoreTerminal);
   }
   while (len > 0) {
     std::size_t taken = g_output.Append(bytes, len);
@@ -157,7 +158,8 @@ void Read(char* field, std::size_t width, bool digits_only) {
 void Start(bool only_for_a_screen) {
   if (g_started) return;
   g_started = true;
-  AtEnd(EndStage::kRestoreTerminal, FinishConsole);
+  RegisterEndStep<FinishConsole>(EndStage::kRestoreTerminal);
+  EndReportLinesForTheTerminal();
   terminal::Start(only_for_a_screen);
   // With a screen, a listing waits at its pauses as every dialogue does.
   g_only_for_a_screen = only_for_a_screen && !terminal::OutputIsTerminal();
@@ -188,23 +190,6 @@ void Show(const char* text, std::size_t len, LineEnd end) {
 void ReadAnswer(char* field, std::size_t width) { Read(field, width, false); }
 
 void ReadDigit(char (&field)[1]) { Read(field, 1, true); }
-
-void UpperCase(char* field, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i)
-    if (field[i] >= 'a' && field[i] <= 'z') field[i] = field[i] - 'a' + 'A';
-}
-
-// A byte that is no digit counts as 0, so a counter that was never set
-// still gets a number.
-void AddDigit(char* digits, std::size_t width, int literal) {
-  int carry = literal;
-  for (std::size_t i = width; i-- > 0 && carry != 0;) {
-    int digit = digits[i] >= '0' && digits[i] <= '9' ? digits[i] - '0' : 0;
-    int sum = digit + carry;
-    digits[i] = static_cast<char>('0' + sum % 10);
-    carry = sum / 10;
-  }
-}
 
 // A signal that ends the run has already given the terminal back, so the
 // output still held is dropped rather than written with the terminal's own

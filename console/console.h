@@ -31,15 +31,6 @@ void ShowField(const char (&field)[N], LineEnd end) {
   Show(field, N, end);
 }
 
-// Shows bytes read from the catalogue: each byte that is not part of a
-// printable UTF-8 character is written as '?', so no stored byte reaches
-// the screen as a control and the line keeps its length.
-void ShowStored(const char* bytes, std::size_t len, LineEnd end);
-template <std::size_t N>
-void ShowStoredField(const char (&field)[N], LineEnd end) {
-  ShowStored(field, N, end);
-}
-
 // Reads one answer key by key into the first bytes of `field`; the rest of
 // the field keeps its content, and Enter alone leaves it all unchanged.
 void ReadAnswer(char* field, std::size_t width);
@@ -51,34 +42,6 @@ void ReadAnswer(char (&field)[N]) {
 // Reads a one-digit number into `field`: only 0 to 9 can be typed. Enter
 // with no digit leaves the field unchanged and echoes nothing.
 void ReadDigit(char (&field)[1]);
-
-// Turns a to z into A to Z; every other byte stays.
-void UpperCase(char* field, std::size_t width);
-template <std::size_t N>
-void UpperCase(char (&field)[N]) {
-  UpperCase(field, N);
-}
-
-// Adds `literal` (0-9) to the decimal digit string, with carry from the
-// right; a carry out of the leftmost digit is dropped.
-void AddDigit(char* digits, std::size_t width, int literal);
-template <std::size_t N>
-void AddDigit(char (&digits)[N], int literal) {
-  AddDigit(digits, N, literal);
-}
-
-template <std::size_t N>
-void FillSpaces(char (&field)[N]) {
-  for (char& c : field) c = ' ';
-}
-template <std::size_t N>
-bool AllSpaces(const char (&field)[N]) {
-  for (char c : field)
-    if (c != ' ') return false;
-  return true;
-}
-inline bool IsYes(char answer) { return answer == 'Y' || answer == 'y'; }
-inline bool IsNo(char answer) { return answer == 'N' || answer == 'n'; }
 
 // The console's end step, registered with the end of the run: writes out
 // what is buffered, then gives the terminal back its own settings. Safe to

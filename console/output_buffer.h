@@ -15,8 +15,6 @@ class OutputBuffer {
   // Copies as many of the `len` bytes as there is room for; returns how many.
   std::size_t Append(const char* bytes, std::size_t len);
 
-  bool empty() const { return begin_ == end_; }
-
   // Writes out what is held. 0 once all of it is out; else the errno that
   // stopped it (EINTR too, also after a write that took only part), with
   // the bytes not yet written still held.

@@ -10,18 +10,11 @@
 #include <cerrno>
 
 #include "run_end.h"
+#include "signal_policy.h"
+#include "unique_fd.h"
 
 namespace catalogue::terminal {
 namespace {
-
-// Every signal whose default action ends the process, other than the
-// crash signals below and the two the run ignores (SIGPIPE, SIGXFSZ: their
-// causes come back as errors). The real-time signals are added at Start.
-constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
-                           SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
-                           SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT, SIGIO};
-constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kCrashCount = sizeof kCrash / sizeof kCrash[0];
 
 // Our mode for the keys. ISIG stays, so the interrupt, stop and quit keys
 // stay signals; OPOST stays, so the output of other writers to the terminal
@@ -42,25 +35,6 @@ termios KeyMode(termios t) {
 termios OutputMode(termios t) {
   t.c_oflag &= ~(ONLCR | OCRNL | ONOCR);
   return t;
-}
-
-void AddSignals(sigset_t* set, const int* signals, int count) {
-  for (int i = 0; i < count; ++i) sigaddset(set, signals[i]);
-}
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  AddSignals(&set, kEnding, sizeof kEnding / sizeof kEnding[0]);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
-  return set;
-}
-
-sigset_t HandledSignals() {
-  sigset_t set = EndingSignals();
-  sigaddset(&set, SIGTSTP);
-  sigaddset(&set, SIGCONT);
-  return set;
 }
 
 // Keeps the handlers out while the main flow changes what they read.
@@ -125,7 +99,7 @@ class Hold {
   bool started_ = false;
   bool output_is_terminal_ = false;
   int key_fd_ = -1;
-  struct sigaction crash_previous_[kCrashCount];
+  struct sigaction crash_previous_[kCrashSignalCount];
 };
 
 Hold g_hold;
@@ -133,13 +107,9 @@ Hold g_hold;
 // A stack overflow still reaches the crash handler.
 alignas(16) char g_signal_stack[64 * 1024];
 
+// A signal ignored by whoever started the run stays ignored.
 void Hold::InstallEnding(int sig, const struct sigaction& action) {
-  struct sigaction old;
-  // A signal ignored by whoever started the run stays ignored.
-  if (sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-      old.sa_handler == SIG_IGN)
-    return;
-  sigaction(sig, &action, nullptr);
+  if (!IgnoredAtStart(sig)) sigaction(sig, &action, nullptr);
 }
 
 void Hold::Start(bool only_for_a_screen) {
@@ -162,23 +132,20 @@ void Hold::Start(bool only_for_a_screen) {
   // No SA_RESTART: a wait cut short by a stop or a continue comes back with
   // EINTR, so a key half read (ESC and the rest) is waited for again.
   action.sa_handler = OnEnding;
-  for (int sig : kEnding) InstallEnding(sig, action);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallEnding(sig, action);
-  struct sigaction old_stop;
-  if (sigaction(SIGTSTP, nullptr, &old_stop) != 0 ||
-      old_stop.sa_handler != SIG_IGN)
-    InstallStop();
+  sigset_t ending = EndingSignals();
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&ending, sig) == 1) InstallEnding(sig, action);
+  if (!IgnoredAtStart(SIGTSTP)) InstallStop();
   struct sigaction resume = {};
   sigemptyset(&resume.sa_mask);
   resume.sa_handler = OnContinue;
   sigaction(SIGCONT, &resume, nullptr);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   action.sa_sigaction = OnCrash;
-  for (int i = 0; i < kCrashCount; ++i)
-    sigaction(kCrash[i], &action, &crash_previous_[i]);
+  for (int i = 0; i < kCrashSignalCount; ++i)
+    sigaction(kCrashSignals[i], &action, &crash_previous_[i]);
   // Whoever started the run may have left these blocked: they would then
   // wait for ever instead of ending it.
-  sigset_t ending = EndingSignals();
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
   termios own;
@@ -205,14 +172,12 @@ void Hold::Take() {
     tcsetattr(devices_[i].fd, TCSANOW, &devices_[i].ours);
 }
 
+// The descriptor stays open to the end of the run: the keys come from it.
 int Hold::OpenControlling() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   termios own;
-  if (tcgetattr(fd, &own) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (!tty.valid() || tcgetattr(tty.get(), &own) != 0) return -1;
+  int fd = tty.Release();
   bool held = false;
   {
     BlockedSignals blocked(false);
@@ -309,8 +274,8 @@ void Hold::OnContinue(int) {
 // had before (the default, unless a tool such as a sanitizer put its own).
 void Hold::OnCrash(int sig, siginfo_t* info, void*) {
   g_hold.GiveBack();
-  for (int i = 0; i < kCrashCount; ++i) {
-    if (kCrash[i] != sig) continue;
+  for (int i = 0; i < kCrashSignalCount; ++i) {
+    if (kCrashSignals[i] != sig) continue;
     struct sigaction previous = g_hold.crash_previous_[i];
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
       previous.sa_handler = SIG_DFL;
@@ -330,10 +295,8 @@ int OpenControlling() { return g_hold.OpenControlling(); }
 void Finish() { g_hold.Finish(); }
 
 bool HasControlling() {
-  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return UniqueFd(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK))
+      .valid();
 }
 
 // The fences keep the compiler from moving the mark across the call it

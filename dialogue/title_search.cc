@@ -1,25 +1,25 @@
 #include "title_search.h"
 
+#include <cstring>
+
 #include "console.h"
+#include "fields.h"
+#include "run_end.h"
+#include "stored_text.h"
 
 namespace catalogue {
 
-bool SearchTitle(KeyedFile& file, Listem& area, char& end_of_list,
-                 CallSite start_site, CallSite read_site) {
-  end_of_list = 'N';
+bool SearchTitle(KeyedFile& file, Listem& area, CallSite start_site,
+                 CallSite read_site) {
   if (file.Start(Key::kTitle, KeyedFile::Rel::kNotLess, sizeof area.title,
                  area, start_site)
           .InvalidKey())
-    end_of_list = 'Y';
-  if (end_of_list != 'Y' && file.ReadNext(area, read_site).AtEnd())
-    end_of_list = 'Y';
-  return end_of_list == 'N';
+    return false;
+  return !file.ReadNext(area, read_site).AtEnd();
 }
 
-bool StepOn(KeyedFile& file, Listem& area, char& end_of_list,
-            CallSite read_site) {
-  if (file.ReadNext(area, read_site).AtEnd()) end_of_list = 'Y';
-  return end_of_list != 'Y';
+bool StepOn(KeyedFile& file, Listem& area, CallSite read_site) {
+  return !file.ReadNext(area, read_site).AtEnd();
 }
 
 void ShowItem(const Listem& area, const ItemLabels& labels) {
@@ -30,6 +30,35 @@ void ShowItem(const Listem& area, const ItemLabels& labels) {
   ShowStoredField(area.package, LineEnd::kYes);
   Show(labels.artist, LineEnd::kNo);
   ShowStoredField(area.artist, LineEnd::kYes);
+}
+
+void ItemReview::TitleStep(KeyedFile& file, Listem& area,
+                           const char* blank_number, CallSite start_site,
+                           CallSite read_site) {
+  std::memset(&area, ' ', sizeof area);
+  std::memcpy(area.number, blank_number, sizeof area.number);
+  Show(ask_title_, ask_title_len_, LineEnd::kYes);
+  ReadAnswer(area.title);
+  UpperCase(area.title);
+  if (AllSpaces(area.title)) EndRun(0);
+  if (SearchTitle(file, area, start_site, read_site))
+    Review(file, area, read_site);
+}
+
+void ItemReview::Review(KeyedFile& file, Listem& area, CallSite read_site) {
+  for (;;) {
+    ShowItem(area, labels_);
+    Show(" ", LineEnd::kYes);
+    Show(ask_act_, ask_act_len_, LineEnd::kYes);
+    ReadAnswer(act_answer_);
+    if (IsYes(act_answer_[0])) act_();
+    if (!IsNo(act_answer_[0])) return;
+    Show("SEE NEXT RECORD (Y/N)?", LineEnd::kYes);
+    ReadAnswer(see_next_answer_);
+    if (IsNo(see_next_answer_[0])) EndRun(0);
+    if (!IsYes(see_next_answer_[0])) return;
+    if (!StepOn(file, area, read_site)) return;
+  }
 }
 
 }  // namespace catalogue

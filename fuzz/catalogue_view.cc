@@ -2,11 +2,14 @@
 
 #include <locale.h>
 #include <sqlite3.h>
+#include <wchar.h>
 #include <wctype.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "format_chars.h"
 #include "fuzz_check.h"
 #include "program_runner.h"
 
@@ -153,6 +156,7 @@ std::string ShownField(const std::string& field) {
       newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (utf8 == static_cast<locale_t>(nullptr)) SetupFailed("no C.UTF-8 locale");
   std::string shown;
+  std::size_t columns = 0;
   for (std::size_t i = 0; i < field.size();) {
     std::size_t len = Utf8CharAt(field, i);
     unsigned char lead = static_cast<unsigned char>(field[i]);
@@ -160,16 +164,34 @@ std::string ShownField(const std::string& field) {
     if (len > 1) c &= 0x7Fu >> len;
     for (std::size_t k = 1; k < len; ++k)
       c = (c << 6) | (static_cast<unsigned char>(field[i + k]) & 0x3Fu);
+    bool joiner = c == 0x200C || c == 0x200D;
     bool printable = len > 0 && c >= 0x20 && !(c >= 0x7F && c <= 0x9F) &&
-                     iswprint_l(c, utf8) != 0;
+                     iswprint_l(c, utf8) != 0 &&
+                     (joiner || !catalogue::CharFormat(c));
     if (printable) {
       shown += field.substr(i, len);
+      locale_t before = uselocale(utf8);
+      columns += static_cast<std::size_t>(wcwidth(static_cast<wchar_t>(c)));
+      uselocale(before);
     } else {
       shown.append(len > 0 ? len : 1, '?');
+      columns += len > 0 ? len : 1;
     }
     i += len > 0 ? len : 1;
   }
-  return shown;
+  return shown + std::string(columns < field.size() ? field.size() - columns : 0, ' ');
+}
+
+int ScreenColumns(const std::string& text) {
+  static const locale_t utf8 =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) SetupFailed("no C.UTF-8 locale");
+  locale_t before = uselocale(utf8);
+  std::wstring wide(text.size() + 1, L'\0');
+  std::size_t n = mbstowcs(wide.data(), text.c_str(), wide.size());
+  int columns = n == static_cast<std::size_t>(-1) ? -1 : wcswidth(wide.data(), n);
+  uselocale(before);
+  return columns;
 }
 
 bool Listed(const Item& item, ListKey key) {

@@ -33,9 +33,15 @@ void PlaceItems(const std::string& db_path, const std::vector<Item>& items);
 std::string ShowItems(const std::vector<Item>& items);
 
 // What a program shows of a stored field: each byte that is no part of a
-// printable UTF-8 character (by the C library under C.UTF-8) as '?', so
-// the same number of bytes.
+// printable UTF-8 character (by the C library under C.UTF-8), or of a
+// format character other than the zero width joiner and non-joiner, as
+// '?'; then a space for each byte beyond the columns it takes (wcwidth), so
+// the field takes as many columns as it has bytes.
 std::string ShownField(const std::string& field);
+
+// Screen columns of shown text by the C library's tables under C.UTF-8;
+// -1 when it is no valid UTF-8 or holds a character that is not printable.
+int ScreenColumns(const std::string& text);
 
 enum class ListKey { kTitle, kPackage };
 

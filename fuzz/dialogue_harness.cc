@@ -77,7 +77,8 @@ std::vector<Shown> CheckLines(const std::vector<std::string>& lines,
       for (std::size_t k = 0; k < 3; ++k) {
         const std::string& label = text.labels[k];
         if (i + k >= lines.size() || lines[i + k].rfind(label, 0) != 0 ||
-            lines[i + k].size() != label.size() + kWidths[k])
+            ScreenColumns(lines[i + k].substr(label.size())) !=
+                static_cast<int>(kWidths[k]))
           Fail("item display broken at output line " +
                std::to_string(i + k + 1));
         values[k] = lines[i + k].substr(label.size());

@@ -10,9 +10,10 @@
 // The listing must be exactly the quick view of the items whose key field
 // is not below spaces, in byte order of that field and equal keys by
 // number, 18 to a page, whatever the pause answers are, each stored byte
-// that is no part of a printable character shown as '?'; no control in the
-// output; the count in its last footer is the number of those items; the
-// file's bytes are not changed.
+// that is no part of a printable character shown as '?' and each field
+// taking as many columns as it has bytes; no control in the output; the
+// count in its last footer is the number of those items; the file's bytes
+// are not changed.
 #include <sys/stat.h>
 
 #include <cstddef>

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "console.h"
+#include "fields.h"
 #include "keyed_file.h"
 #include "program_args.h"
 #include "record.h"
 #include "run_end.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -15,10 +17,18 @@ using catalogue::CallSite;
 using catalogue::LineEnd;
 
 #if LIST_KEY == 2
-constexpr char kProgramName[] = "TLIST";
+constexpr catalogue::Program kProgram = {
+    "TLIST",
+    "Lists the catalogue tunez.dat in the current directory in title\n"
+    "order, 18 items a page, with a running count. Press Enter at each\n"
+    "pause; the listing ends after the pause below the last page.\n"};
 constexpr catalogue::Key kListKey = catalogue::Key::kTitle;
 #elif LIST_KEY == 3
-constexpr char kProgramName[] = "TLIST2";
+constexpr catalogue::Program kProgram = {
+    "TLIST2",
+    "Lists the catalogue tunez.dat in the current directory in package\n"
+    "type order, 18 items a page, with a running count. Press Enter at\n"
+    "each pause; the listing ends after the pause below the last page.\n"};
 constexpr catalogue::Key kListKey = catalogue::Key::kPackage;
 #else
 #error "LIST_KEY must be 2 (title) or 3 (package)"
@@ -94,7 +104,10 @@ void ShowItem() {
               sizeof g_area.package);
   std::memcpy(g_line + sizeof g_area.title + 3 + sizeof g_area.package + 3,
               g_area.artist, sizeof g_area.artist);
-  catalogue::ShowStoredField(g_line, LineEnd::kYes);
+  catalogue::ShowStoredLine(g_line,
+                            {sizeof g_area.title, 3, sizeof g_area.package, 3,
+                             sizeof g_area.artist},
+                            LineEnd::kYes);
   catalogue::AddDigit(g_page_lines, 1);
   catalogue::AddDigit(g_item_count, 1);
 }
@@ -102,8 +115,7 @@ void ShowItem() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  catalogue::HandleArguments(argc, argv, kProgramName);
-  catalogue::StartRun(kProgramName);
+  catalogue::StartRun(kProgram, argc, argv);
   catalogue::StartListingConsole();
   g_file.Open(catalogue::KeyedFile::Mode::kInput, CallSite{0x0010});
   std::memcpy(g_page_lines, "00", 2);

@@ -15,7 +15,8 @@ struct FileStatus {
   bool HandedBack() const {
     return c[0] == '0' || c[0] == '1' || (c[0] == '2' && c[1] != '4');
   }
-  bool Is(const char* two) const { return c[0] == two[0] && c[1] == two[1]; }
+
+  friend constexpr bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 
 inline constexpr FileStatus kSuccess{{'0', '0'}};

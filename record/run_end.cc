@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,45 +10,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "signal_policy.h"
+#include "unique_fd.h"
+#include "write_all.h"
+
 namespace catalogue {
 namespace {
 
 char g_program_name[9] = "        ";
 
 constexpr int kStages = 2;
-constexpr int kStepsPerStage = 4;
-EndStep g_steps[kStages][kStepsPerStage];
+EndStepEntry* g_steps[kStages];
 volatile std::sig_atomic_t g_ending_signal = 0;
+ReportLineEnd g_report_line_end = nullptr;
 int g_output_error = 0;
-bool g_ignored_at_start[NSIG];
 
-void WriteAll(int fd, const char* text, std::size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, text, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    len -= static_cast<std::size_t>(n);
-  }
-}
-
-// Each step runs once, even when a step ends the run again.
+// Each step runs once, even when a step ends the run again: it leaves the
+// list before it runs.
 void RunStage(EndStage stage) {
-  for (EndStep& slot : g_steps[static_cast<int>(stage)]) {
-    EndStep step = slot;
-    slot = nullptr;
-    if (step != nullptr) step();
+  EndStepEntry*& first = g_steps[static_cast<int>(stage)];
+  while (EndStepEntry* entry = first) {
+    first = entry->next;
+    entry->listed = false;
+    entry->step();
   }
-}
-
-// A terminal that adds the CR itself (its own settings, given back by
-// now) is given LF alone, so each report line ends CR LF as it arrives.
-const char* ReportLineEnd() {
-  termios settings;
-  if (isatty(2) && tcgetattr(2, &settings) == 0 &&
-      (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0)
-    return "\n";
-  return "\r\n";
 }
 
 [[noreturn]] void EndAfterSteps(int exit_code) {
@@ -85,30 +69,21 @@ void EndRunOnOutputError(int err) {
   EndAfterSteps(1);
 }
 
-void StartRun(const char* program_name) {
-  SetProgramName(program_name);
+void StartRun(const Program& program, int argc, char** argv) {
+  HandleArguments(argc, argv, program);
+  SetProgramName(program.name);
   // A closed standard descriptor would be handed to the next file opened,
   // and the dialogue would then read or write the catalogue itself.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
+    UniqueFd null(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+    if (null.valid() && null.get() != fd) {
+      dup2(null.get(), fd);
+    } else {
+      null.Release();  // it is that standard descriptor now
     }
   }
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction old;
-    g_ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 &&
-                              !(old.sa_flags & SA_SIGINFO) &&
-                              old.sa_handler == SIG_IGN;
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-bool IgnoredAtStart(int sig) {
-  return sig > 0 && sig < NSIG && g_ignored_at_start[sig];
+  TakeSignalsOver();
 }
 
 void SetProgramName(const char* name) {
@@ -118,17 +93,19 @@ void SetProgramName(const char* name) {
   std::memcpy(g_program_name, name, n);
 }
 
-const char* ProgramName() { return g_program_name; }
+// Linked in at the end with one store, so a signal that runs the steps
+// meanwhile sees the list whole, with or without this entry.
+void RegisterEndStep(EndStage stage, EndStepEntry& entry) {
+  if (entry.listed) return;
+  entry.listed = true;
+  entry.next = nullptr;
+  EndStepEntry** last = &g_steps[static_cast<int>(stage)];
+  while (*last != nullptr) last = &(*last)->next;
+  *last = &entry;
+}
 
-void AtEnd(EndStage stage, EndStep step) {
-  EndStep* slots = g_steps[static_cast<int>(stage)];
-  for (int i = 0; i < kStepsPerStage; ++i) {
-    if (slots[i] == step) return;
-    if (slots[i] == nullptr) {
-      slots[i] = step;
-      return;
-    }
-  }
+void SetReportLineEnd(ReportLineEnd line_end) {
+  g_report_line_end = line_end;
 }
 
 void SetEndingSignal(int sig) {
@@ -156,28 +133,10 @@ void EndRunBySignal(int sig) {
   DieBySignal(sig);
 }
 
-void RaiseByDefault(int sig) {
-  struct sigaction fallback = {};
-  sigemptyset(&fallback.sa_mask);
-  fallback.sa_handler = SIG_DFL;
-  sigaction(sig, &fallback, nullptr);
-  sigset_t just_it, mask;
-  sigemptyset(&just_it);
-  sigaddset(&just_it, sig);
-  // Pending until the unblock, which delivers it before it returns.
-  raise(sig);
-  sigprocmask(SIG_UNBLOCK, &just_it, &mask);
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-}
-
-void DieBySignal(int sig) {
-  if (!IgnoredAtStart(sig)) RaiseByDefault(sig);
-  _exit(128 + sig);
-}
-
 void FatalFileError(FileStatus status, CallSite site) {
   RunStage(EndStage::kRestoreTerminal);  // the report comes after
-  const char* line_end = ReportLineEnd();
+  const char* line_end =
+      g_report_line_end != nullptr ? g_report_line_end() : "\r\n";
   char report[160];
   int n = std::snprintf(report, sizeof report,
                         "KFE0002: File status %c%c on C:TUNEZ.DAT%s"

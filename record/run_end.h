@@ -7,23 +7,20 @@
 #include <cstddef>
 
 #include "file_status.h"
+#include "program_args.h"
 
 namespace catalogue {
 
-// First call of every program: names it, makes sure standard input, output
-// and error are open (so no file of the run can land on them), notes which
-// signals whoever started the run ignores, and ignores SIGPIPE and SIGXFSZ
-// so that a closed pipe or the file-size limit come back as errors. A
-// program with a dialogue then calls StartConsole().
-void StartRun(const char* program_name);
-
-// True when `sig` was ignored when the run started (as under nohup).
-bool IgnoredAtStart(int sig);
+// First call of every program. Answers its arguments (HandleArguments:
+// with any, the process ends there, nothing opened or touched), names the
+// run, makes sure standard input, output and error are open (so no file of
+// the run can land on them) and takes the signals over (signal_policy.h).
+// A program with a dialogue then calls StartConsole().
+void StartRun(const Program& program, int argc, char** argv);
 
 // The name shown in the failure report, at most 8 characters. A sub-program
 // sets its own while it runs.
 void SetProgramName(const char* name);
-const char* ProgramName();
 
 // The stages of the end, in the order they run. The failure report is
 // written between them: after the terminal is given back, before the files
@@ -31,9 +28,28 @@ const char* ProgramName();
 enum class EndStage { kRestoreTerminal, kCloseFiles };
 using EndStep = void (*)();
 
-// Registers `step` to run at the end, in its stage, in registration order.
-// Registering the same step twice keeps one.
-void AtEnd(EndStage stage, EndStep step);
+// A step on the list of its stage, kept by RegisterEndStep<step>(): the
+// list needs no room of its own, so no step is ever left off it.
+struct EndStepEntry {
+  EndStep step;
+  EndStepEntry* next = nullptr;
+  bool listed = false;
+};
+void RegisterEndStep(EndStage stage, EndStepEntry& entry);
+
+// Registers `step` to run at the end, in `stage`, after the steps
+// registered before it. A step registered again, before the end has run
+// it, is run once.
+template <EndStep step>
+void RegisterEndStep(EndStage stage) {
+  static EndStepEntry entry{step};
+  RegisterEndStep(stage, entry);
+}
+
+// Asked for the line end of each line of the failure report, when it is
+// written; without one, lines end CR LF.
+using ReportLineEnd = const char* (*)();
+void SetReportLineEnd(ReportLineEnd line_end);
 
 // A step may set that the run ends by `sig` after all (output that could
 // not be written: SIGPIPE). The first one set holds.
@@ -67,17 +83,6 @@ int EndingSignal();
 // DieBySignal); `sig` is held back meanwhile. Also called from a signal
 // handler that interrupted the main flow where no step is half done.
 [[noreturn]] void EndRunBySignal(int sig);
-
-// Puts the default action of `sig` back and raises it, let in even where
-// blocked: ends the process, or, for a stop, returns once it is continued,
-// with the mask as it was. Async-signal-safe.
-void RaiseByDefault(int sig);
-
-// Ends the process by `sig` at once, no step run: its default action back,
-// unblocked and raised, so the parent sees a death by it (a shell shows 128
-// + the number). A signal ignored at the start gives exit code 128 + sig
-// instead. Async-signal-safe.
-[[noreturn]] void DieBySignal(int sig);
 
 // Gives back the terminal, writes the two report lines to the error output,
 // closes every open file and exits with code 99.

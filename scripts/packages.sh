@@ -26,6 +26,8 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make libsqlite3-dev)
 # The tests: GoogleTest, fault injection, the fuzz targets (libFuzzer comes
 # with clang's runtime), the manual page checks, the sqlite3 shell that the
-# README's commands use, and the Debian package build.
+# README's commands use, the Debian package build and its check, a
+# terminal emulator whose screen a test reads back, and a FUSE filesystem
+# that stands for a network share.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev bindfs)
+  sqlite3 dpkg-dev lintian tmux bindfs)

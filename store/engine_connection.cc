@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "file_statuses.h"
+#include "status_mapping.h"
 #include "side_files.h"
 #include "sqlite_stmt.h"
 
@@ -23,13 +23,13 @@ void StartEngine() {
 
 FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
   int rc = RunSql(db, sql);
-  return StatusFromSqlite(rc, sqlite3_system_errno(db), Phase::kOpen);
+  return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
 // Exclusive locking mode, set before anything is read, keeps every lock
 // from the first use to the close, and keeps the index of a log that an
 // earlier version left in this process: no -shm file is ever made.
-FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
+FileStatus Connect(const FilePlace& place, SqliteFile* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
@@ -38,7 +38,7 @@ FileStatus Connect(const FilePlace& place, KeyedFile::Impl* impl) {
     int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
     sqlite3_close_v2(impl->db);
     impl->db = nullptr;
-    return StatusOfEngineOpen(rc, err);
+    return StatusOfSqlite(rc, err, Phase::kConnect, nullptr);
   }
   sqlite3* db = impl->db;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -58,12 +58,12 @@ FileStatus SetUpConnection(sqlite3* db) {
                     "PRAGMA journal_size_limit = 262144");
 }
 
-KeyedFile::Impl::~Impl() {
+SqliteFile::~SqliteFile() {
   FinalizeAll();
   sqlite3_close_v2(db);
 }
 
-void KeyedFile::Impl::FinalizeAll() {
+void SqliteFile::FinalizeAll() {
   for (KeyOrderStatements& order : orders)
     for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
       s->Finalize();
@@ -71,7 +71,7 @@ void KeyedFile::Impl::FinalizeAll() {
 }
 
 // An updater leaves a single file at rest. A reader writes nothing.
-void KeyedFile::Impl::Finish() {
+void SqliteFile::Finish() {
   FinalizeAll();
   if (mode == Mode::kInput) return;
   RetireEmptiedJournal();
@@ -81,7 +81,7 @@ void KeyedFile::Impl::Finish() {
 // leaves it behind. It is not hot, so the engine keeps it; a change that
 // ends as it began has the engine take the journal over, and the close then
 // removes it. Best effort, and only after such a kill.
-void KeyedFile::Impl::RetireEmptiedJournal() const {
+void SqliteFile::RetireEmptiedJournal() const {
   SidePath journal;
   struct stat st;
   if (!journal_found || db == nullptr ||
@@ -95,13 +95,13 @@ void KeyedFile::Impl::RetireEmptiedJournal() const {
          "COMMIT");
 }
 
-FileStatus KeyedFile::Impl::Engine(int rc, int step_errno) const {
+FileStatus SqliteFile::Engine(int rc, int step_errno) const {
   int system_errno = db ? sqlite3_system_errno(db) : 0;
   if (system_errno == 0) system_errno = step_errno;
-  return StatusOfOperation(rc, system_errno, path);
+  return StatusOfSqlite(rc, system_errno, Phase::kOperation, path);
 }
 
-SqliteStmt* KeyedFile::Impl::Ready(SqliteStmt& stmt, SqlText sql,
+SqliteStmt* SqliteFile::Ready(SqliteStmt& stmt, SqlText sql,
                                    FileStatus* status) {
   int rc = stmt.Ready(db, sql);
   if (rc != SQLITE_OK) {

@@ -10,8 +10,11 @@
 #include <cstring>
 
 #include "catalogue_schema.h"
+#include "directory_of.h"
 #include "first_look.h"
 #include "sqlite_stmt.h"
+#include "unique_fd.h"
+#include "write_all.h"
 
 namespace catalogue {
 namespace {
@@ -40,30 +43,9 @@ unsigned char* EmptyCatalogueImage(sqlite3_int64* size) {
   return image;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, sqlite3_int64 size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, static_cast<std::size_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes += n;
-    size -= n;
-  }
-  return true;
-}
-
-void DirectoryOf(const char* path, char (&dir)[4096]) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::snprintf(dir, sizeof dir, ".");
-  } else if (slash == path) {
-    std::snprintf(dir, sizeof dir, "/");
-  } else {
-    std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path),
-                  path);
-  }
+// The image, synced: it is as durable as the items that will go into it.
+bool WriteImage(int fd, const unsigned char* image, sqlite3_int64 size) {
+  return WriteAll(fd, image, static_cast<std::size_t>(size)) && fsync(fd) == 0;
 }
 
 // Gives the unnamed file `fd` the name `path`; fails with EEXIST when the
@@ -88,14 +70,12 @@ bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
     errno = ENAMETOOLONG;
     return false;
   }
-  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
-                               O_CLOEXEC | O_NOCTTY,
-                0644);
-  if (fd < 0) return false;
-  bool linked = WriteAll(fd, image, size) && fsync(fd) == 0 &&
-                link(temporary, path) == 0;
+  UniqueFd fd(open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                                  O_CLOEXEC | O_NOCTTY,
+                   0644));
+  if (!fd.valid()) return false;
+  bool linked = WriteImage(fd.get(), image, size) && link(temporary, path) == 0;
   int err = errno;
-  close(fd);
   unlink(temporary);
   errno = err;
   return linked;
@@ -180,38 +160,34 @@ Judgement JudgeReadingThrough(int fd) {
 }  // namespace
 
 int PlaceFreshCatalogue(const char* path) {
+  DirectoryPath dir;
+  if (!DirectoryOf(path, dir)) return ENAMETOOLONG;
   sqlite3_int64 size = 0;
   unsigned char* image = EmptyCatalogueImage(&size);
   if (image == nullptr) return ENOMEM;
-  char dir[4096];
-  DirectoryOf(path, dir);
 
   bool linked = false;
-  int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    linked = WriteAll(fd, image, size) && fsync(fd) == 0 && LinkUnnamed(fd, path);
-    int err = errno;
-    close(fd);
-    errno = err;
-  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    linked = LinkThroughTemporaryName(path, image, size);
+  {
+    UniqueFd fd(open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+    if (fd.valid()) {
+      linked = WriteImage(fd.get(), image, size) && LinkUnnamed(fd.get(), path);
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      linked = LinkThroughTemporaryName(path, image, size);
+    }
   }
   int err = errno;
   sqlite3_free(image);
   if (!linked) return err != 0 ? err : EIO;
   // The new name is as durable as the items that will go into the file.
-  int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
+  UniqueFd dir_fd(open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.valid()) fsync(dir_fd.get());
   return 0;
 }
 
 Judgement JudgeInFull(const char* path, const struct stat& seen) {
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                          O_NOCTTY);
-  if (fd < 0) {
+  UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                             O_NOCTTY));
+  if (!fd.valid()) {
     if (errno == ENOENT || errno == ELOOP) return {Judgement::kChanged};
     return {Judgement::kCannotOpen, errno};
   }
@@ -219,16 +195,16 @@ Judgement JudgeInFull(const char* path, const struct stat& seen) {
   Judgement judgement{Judgement::kNotSound};
   unsigned char* bytes = nullptr;
   sqlite3_int64 size = 0;
-  if (fstat(fd, &now) != 0) {
+  if (fstat(fd.get(), &now) != 0) {
     judgement = {Judgement::kCannotRead};
   } else if (!SameFile(now, seen)) {
     judgement = {Judgement::kChanged};
   } else if (now.st_size > kLargestJudged) {
-    judgement = JudgeReadingThrough(fd);
-  } else if (!ReadAll(fd, &bytes, &size)) {
+    judgement = JudgeReadingThrough(fd.get());
+  } else if (!ReadAll(fd.get(), &bytes, &size)) {
     judgement = {Judgement::kCannotRead};
   }
-  close(fd);
+  fd.Reset();
   if (judgement.what == Judgement::kNotSound && SoundCatalogue(bytes, size))
     judgement = {Judgement::kSound};
   sqlite3_free(bytes);

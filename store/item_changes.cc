@@ -1,7 +1,7 @@
 // The changes a handle makes: write, rewrite and delete by number, each one
 // durable transaction through the rollback journal.
-#include "file_statuses.h"
-#include "keyed_file_impl.h"
+#include "sqlite_file.h"
+#include "status_mapping.h"
 
 namespace catalogue {
 namespace {
@@ -18,7 +18,7 @@ constexpr SqlText kDuplicateSql =
 }  // namespace
 
 // "02" when another item holds the same title or package.
-FileStatus KeyedFile::Impl::Duplicates(const Listem& area, bool* duplicate) {
+FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
   FileStatus status = kSuccess;
   SqliteStmt* check = Ready(duplicates, kDuplicateSql, &status);
   if (check == nullptr) return status;
@@ -36,7 +36,7 @@ FileStatus KeyedFile::Impl::Duplicates(const Listem& area, bool* duplicate) {
 // exclusive lock keeps open and emptied between changes: four syncs a
 // change, nothing beside the file that another process must share, and a
 // journal whose room is kept for the next change.
-FileStatus KeyedFile::Impl::Store(bool replace, const Listem& area) {
+FileStatus SqliteFile::Store(bool replace, const Listem& area) {
   Park();
   bool duplicate = false;
   FileStatus status = Duplicates(area, &duplicate);
@@ -55,7 +55,7 @@ FileStatus KeyedFile::Impl::Store(bool replace, const Listem& area) {
   return duplicate ? kDuplicateAlternate : kSuccess;
 }
 
-FileStatus KeyedFile::Impl::Remove(const Listem& area) {
+FileStatus SqliteFile::Remove(const Listem& area) {
   Park();
   FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);

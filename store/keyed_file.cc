@@ -1,31 +1,23 @@
 #include "keyed_file.h"
 
-#include "file_statuses.h"
-#include "keyed_file_impl.h"
+#include "catalogue_kind.h"
 #include "open_handles.h"
 #include "run_end.h"
+#include "status_mapping.h"
 
 namespace catalogue {
-namespace {
-
-// Whether a handle with engine state `impl` (null when closed) allows
-// `call`.
-FileStatus Allowed(Call call, const KeyedFile::Impl* impl) {
-  return StatusOfCall(call, impl != nullptr,
-                      impl != nullptr ? impl->mode : KeyedFile::Mode::kInput);
-}
-
-}  // namespace
 
 KeyedFile::KeyedFile(OnFailure on_failure, const char* path)
     : on_failure_(on_failure), path_(path) {}
 
 KeyedFile::~KeyedFile() {
-  if (impl_ != nullptr) {
-    UnlistOpen(this);
-    impl_->Finish();
-    DeleteImpl(impl_);
-  }
+  if (kind_ != nullptr) Release();
+}
+
+void KeyedFile::Release() {
+  UnlistOpen(this);
+  kind_->Close();
+  kind_.reset();
 }
 
 FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
@@ -35,53 +27,60 @@ FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
   return status;
 }
 
-FileStatus KeyedFile::Close(CallSite site) {
-  FileStatus status = Allowed(Call::kClose, impl_);
+FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
   if (!status.Ok()) return Gate(status, site);
-  impl_->Finish();
-  DeleteImpl(impl_);
-  impl_ = nullptr;
-  UnlistOpen(this);
+  if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
+  status = OpenSqliteFile(path_, mode, &kind_);
+  if (status.Ok()) {
+    mode_ = mode;
+  } else {
+    UnlistOpen(this);
+  }
+  return Gate(status, site);
+}
+
+FileStatus KeyedFile::Close(CallSite site) {
+  FileStatus status = StatusOfCall(Call::kClose, is_open(), mode_);
+  if (!status.Ok()) return Gate(status, site);
+  Release();
   return Gate(kSuccess, site);
 }
 
 FileStatus KeyedFile::ReadNext(Listem& area, CallSite site) {
-  FileStatus status = Allowed(Call::kRead, impl_);
-  return Gate(status.Ok() ? impl_->ReadNext(area) : status, site);
+  FileStatus status = StatusOfCall(Call::kRead, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->ReadNext(area) : status, site);
 }
 
 FileStatus KeyedFile::Start(Key key, Rel rel, std::size_t len,
                             const Listem& area, CallSite site) {
-  FileStatus status = Allowed(Call::kRead, impl_);
-  return Gate(status.Ok() ? impl_->Start(key, rel, len, area) : status, site);
+  FileStatus status = StatusOfCall(Call::kRead, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->Start(key, rel, len, area) : status, site);
 }
 
 FileStatus KeyedFile::StartLast(Key key, CallSite site) {
-  FileStatus status = Allowed(Call::kRead, impl_);
-  return Gate(status.Ok() ? impl_->StartLast(key) : status, site);
+  FileStatus status = StatusOfCall(Call::kRead, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->StartLast(key) : status, site);
 }
 
 FileStatus KeyedFile::Write(const Listem& area, CallSite site) {
-  FileStatus status = Allowed(Call::kWrite, impl_);
-  return Gate(status.Ok() ? impl_->Store(false, area) : status, site);
+  FileStatus status = StatusOfCall(Call::kWrite, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->Write(area) : status, site);
 }
 
 FileStatus KeyedFile::Rewrite(const Listem& area, CallSite site) {
-  FileStatus status = Allowed(Call::kUpdate, impl_);
-  return Gate(status.Ok() ? impl_->Store(true, area) : status, site);
+  FileStatus status = StatusOfCall(Call::kUpdate, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->Rewrite(area) : status, site);
 }
 
 FileStatus KeyedFile::Delete(const Listem& area, CallSite site) {
-  FileStatus status = Allowed(Call::kUpdate, impl_);
-  return Gate(status.Ok() ? impl_->Remove(area) : status, site);
+  FileStatus status = StatusOfCall(Call::kUpdate, is_open(), mode_);
+  return Gate(status.Ok() ? kind_->Delete(area) : status, site);
 }
 
 void CloseAllFiles() {
-  while (KeyedFile* file = TakeListed()) {
-    file->impl_->Finish();
-    DeleteImpl(file->impl_);
-    file->impl_ = nullptr;
-  }
+  while (KeyedFile* file = TakeListed())
+    if (file->kind_ != nullptr) file->Release();
 }
 
 }  // namespace catalogue

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "directory_of.h"
+
 namespace catalogue {
 namespace {
 
@@ -21,15 +23,8 @@ bool ReadOnly(const char* path) {
 }
 
 bool DirectoryReadOnly(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return ReadOnly(".");
-  if (slash == path) return ReadOnly("/");
-  char dir[4096];
-  std::size_t n = static_cast<std::size_t>(slash - path);
-  if (n >= sizeof dir) return true;
-  std::memcpy(dir, path, n);
-  dir[n] = '\0';
-  return ReadOnly(dir);
+  DirectoryPath dir;
+  return !DirectoryOf(path, dir) || ReadOnly(dir);
 }
 
 PlaceFinding Found(PlaceFinding::What what) { return {what, 0}; }

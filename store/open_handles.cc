@@ -11,7 +11,7 @@ KeyedFile* g_open_files[kMaxOpenFiles];
 }  // namespace
 
 bool ListOpen(KeyedFile* file) {
-  AtEnd(EndStage::kCloseFiles, CloseAllFiles);
+  RegisterEndStep<CloseAllFiles>(EndStage::kCloseFiles);
   for (KeyedFile*& slot : g_open_files) {
     if (slot == nullptr) {
       slot = file;

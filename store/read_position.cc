@@ -2,8 +2,8 @@
 // order, and the cursor that streams that order.
 #include <cstring>
 
-#include "file_statuses.h"
-#include "keyed_file_impl.h"
+#include "status_mapping.h"
+#include "sqlite_file.h"
 
 namespace catalogue {
 namespace {
@@ -44,19 +44,19 @@ bool CopyRow(sqlite3_stmt* s, Listem& item) {
 
 }  // namespace
 
-SqliteStmt* KeyedFile::Impl::Ready(Key by, OrderQuery query,
+SqliteStmt* SqliteFile::Ready(Key by, OrderQuery query,
                                    FileStatus* status) {
   int i = KeyIndex(by);
   return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql, status);
 }
 
-void KeyedFile::Impl::Park() {
+void SqliteFile::Park() {
   if (cursor != nullptr) cursor->Reset();
   cursor = nullptr;
 }
 
 // Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
-FileStatus KeyedFile::Impl::Step(Listem& item) {
+FileStatus SqliteFile::Step(Listem& item) {
   int rc = cursor->Step();
   if (rc == SQLITE_ROW)
     return CopyRow(cursor->get(), item) ? kSuccess
@@ -68,14 +68,14 @@ FileStatus KeyedFile::Impl::Step(Listem& item) {
 
 // Binds the key value and number of `item` as ?1 and ?2, from a copy that
 // stays put while the statement runs.
-void KeyedFile::Impl::BindPlace(SqliteStmt* stmt, const Listem& item) {
+void SqliteFile::BindPlace(SqliteStmt* stmt, const Listem& item) {
   const KeyDeclaration& k = Declaration(key);
   place = item;
   stmt->BindBytes(1, FieldOf(place, key), static_cast<int>(k.length));
   stmt->BindBytes(2, place.number, sizeof place.number);
 }
 
-FileStatus KeyedFile::Impl::ReadNext(Listem& area) {
+FileStatus SqliteFile::ReadNext(Listem& area) {
   FileStatus status = kSuccess;
   switch (position) {
     case Position::kNone:
@@ -109,7 +109,7 @@ FileStatus KeyedFile::Impl::ReadNext(Listem& area) {
   return kSuccess;
 }
 
-FileStatus KeyedFile::Impl::Start(Key start_key, Rel rel, std::size_t len,
+FileStatus SqliteFile::Start(Key start_key, Rel rel, std::size_t len,
                                   const Listem& area) {
   Park();
   position = Position::kNone;
@@ -136,7 +136,7 @@ FileStatus KeyedFile::Impl::Start(Key start_key, Rel rel, std::size_t len,
   return kSuccess;
 }
 
-FileStatus KeyedFile::Impl::StartLast(Key start_key) {
+FileStatus SqliteFile::StartLast(Key start_key) {
   Park();
   position = Position::kNone;
   key = start_key;

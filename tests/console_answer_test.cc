@@ -9,6 +9,8 @@
 
 #include "answer_editor.h"
 #include "console.h"
+#include "fields.h"
+#include "format_chars.h"
 #include "key_decoder.h"
 #include "key_source.h"
 #include "pty_harness.h"
@@ -278,25 +280,42 @@ TEST(FieldOperations, UpperCaseAndAddDigit) {
 }
 
 // Stored bytes made fit for the screen: printable characters as they are
-// (the C library's view under C.UTF-8), every other byte one '?'.
+// (the C library's view under C.UTF-8) but format characters, every other
+// byte one '?'; and the screen columns of the copy.
 TEST(ShowableBytes, EachByteOfNoPrintableCharacterIsAQuestionMark) {
   struct Shown {
     std::string stored, shown;
+    std::size_t columns;
   } cases[] = {
-      {"AB z~", "AB z~"},
-      {std::string("\x00\x1b[2J\x07\x7f", 7), "??[2J??"},
-      {"\xc2\x80\xc2\x9b\xc2\x9f", "??????"},        // C1 controls
-      {"\x80\x9b\xff\xc0\xaf", "?????"},              // no UTF-8 at all
-      {"\xe6\x97" "x\xc3", "??x?"},                     // cut characters
-      {"\xed\xa0\x80\xf4\x90\x80\x80", "???????"},    // surrogate, past U+10FFFF
-      {"\xef\xbf\xbe\xcd\xb8", "?????"},               // noncharacter, unassigned
+      {"AB z~", "AB z~", 5},
+      {std::string("\x00\x1b[2J\x07\x7f", 7), "??[2J??", 7},
+      {"\xc2\x80\xc2\x9b\xc2\x9f", "??????", 6},        // C1 controls
+      {"\x80\x9b\xff\xc0\xaf", "?????", 5},              // no UTF-8 at all
+      {"\xe6\x97" "x\xc3", "??x?", 4},                     // cut characters
+      {"\xed\xa0\x80\xf4\x90\x80\x80", "???????", 7},    // surrogate, past U+10FFFF
+      {"\xef\xbf\xbe\xcd\xb8", "?????", 5},               // noncharacter, unassigned
+      // No-break space, e acute, CJK (2 columns), U+FFFD, an emoji (2),
+      // private use.
       {"\xc2\xa0\xc3\xa9\xe6\x97\xa5\xef\xbf\xbd\xf0\x9f\x8e\xb5\xee\x80\x80",
-       "\xc2\xa0\xc3\xa9\xe6\x97\xa5\xef\xbf\xbd\xf0\x9f\x8e\xb5\xee\x80\x80"},
+       "\xc2\xa0\xc3\xa9\xe6\x97\xa5\xef\xbf\xbd\xf0\x9f\x8e\xb5\xee\x80\x80", 8},
+      // A combining acute and a Thai vowel mark take no column.
+      {"E\xcc\x81\xe0\xb8\x81\xe0\xb8\xb1", "E\xcc\x81\xe0\xb8\x81\xe0\xb8\xb1", 2},
+      // Format characters: right-to-left override, left-to-right and
+      // pop-directional isolates, zero-width space, word joiner, byte-order
+      // mark, a tag character, soft hyphen, interlinear annotation anchor,
+      // Arabic number sign.
+      {"A\xe2\x80\xae" "B\xe2\x81\xa6" "C\xe2\x81\xa9", "A???B???C???", 12},
+      {"\xe2\x80\x8b\xe2\x81\xa0\xef\xbb\xbf", "?????????", 9},
+      {"\xf3\xa0\x81\x81\xc2\xad\xef\xbf\xb9\xd8\x80", "???????????", 11},
+      // ...but the zero width joiner and non-joiner are kept (no column).
+      {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4", 4},
+      {"\xd9\x85\xe2\x80\x8c\xd9\x86", "\xd9\x85\xe2\x80\x8c\xd9\x86", 2},
   };
   for (const Shown& s : cases) {
     std::string out(s.stored.size(), '.');
-    EXPECT_EQ(s.stored.size(),
-              ShowableBytes(s.stored.data(), s.stored.size(), out.data(), out.size()));
+    ShownBytes shown = ShowableBytes(s.stored.data(), s.stored.size(), out.data(), out.size());
+    EXPECT_EQ(s.stored.size(), shown.bytes) << Visible(s.stored);
+    EXPECT_EQ(s.columns, shown.columns) << Visible(s.stored);
     EXPECT_EQ(Visible(s.shown), Visible(out)) << Visible(s.stored);
   }
 }
@@ -304,10 +323,39 @@ TEST(ShowableBytes, EachByteOfNoPrintableCharacterIsAQuestionMark) {
 TEST(ShowableBytes, StopsBeforeACharacterPastTheRoom) {
   const std::string stored = "A\xe6\x97\xa5\x01";
   char out[8];
-  EXPECT_EQ(1u, ShowableBytes(stored.data(), stored.size(), out, 3));
-  EXPECT_EQ(4u, ShowableBytes(stored.data(), stored.size(), out, 4));
-  EXPECT_EQ(5u, ShowableBytes(stored.data(), stored.size(), out, 8));
+  struct Stop {
+    std::size_t room, bytes, columns;
+  } stops[] = {{3, 1, 1}, {4, 4, 3}, {8, 5, 4}};
+  for (const Stop& stop : stops) {
+    ShownBytes shown = ShowableBytes(stored.data(), stored.size(), out, stop.room);
+    EXPECT_EQ(stop.bytes, shown.bytes) << "room " << stop.room;
+    EXPECT_EQ(stop.columns, shown.columns) << "room " << stop.room;
+  }
   EXPECT_EQ("A\xe6\x97\xa5?", std::string(out, 5));
+}
+
+// The generated table of format characters, at the edges of its runs and
+// of the version it follows.
+TEST(CharFormat, FollowsTheUnicodeFormatCategory) {
+  struct Char {
+    char32_t c;
+    bool format;
+  } chars[] = {
+      {U'A', false},     {0xAC, false},    {0xAD, true},     {0xAE, false},
+      {0x05FF, false},   {0x0600, true},   {0x0605, true},   {0x0606, false},
+      {0x200A, false},   {0x200B, true},   {0x200C, true},   {0x200D, true},
+      {0x200F, true},    {0x2010, false},  {0x202A, true},   {0x202E, true},
+      {0x2060, true},    {0x2065, false},  {0x2066, true},   {0x206F, true},
+      {0xFEFF, true},    {0xFFF8, false},  {0xFFFB, true},   {0x13438, true},
+      {0x13439, false},  // a format character only from Unicode 15 on
+      {0xE0001, true},   {0xE0020, true},  {0xE007F, true},  {0xE0080, false},
+      {0x10FFFF, false},
+  };
+  for (const Char& c : chars)
+    EXPECT_EQ(c.format, CharFormat(c.c)) << std::hex << "U+" << static_cast<unsigned>(c.c);
+  EXPECT_TRUE(ShownAsText(0x200C));
+  EXPECT_TRUE(ShownAsText(0x200D));
+  EXPECT_FALSE(ShownAsText(0x200B));
 }
 
 // The run is found eight bytes at a time: a byte that ends it is found at

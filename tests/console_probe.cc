@@ -63,7 +63,9 @@ void Step(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  catalogue::StartRun("PROBE");
+  // Its one argument is the probe's own, not the command line's.
+  char* no_arguments[] = {argv[0], nullptr};
+  catalogue::StartRun({"PROBE", ""}, 1, no_arguments);
   catalogue::StartConsole();
   char steps[256] = "32,8,1,d";
   if (argc > 1) std::snprintf(steps, sizeof steps, "%s", argv[1]);

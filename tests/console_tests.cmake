@@ -33,6 +33,9 @@ foreach(name stored_bytes_test answers_file_test char_width_pty_test)
   catalogue_test(${name} ${CONSOLE_TEST_DIR}/${name}.cc)
   target_link_libraries(${name} PRIVATE pty_harness)
 endforeach()
+# A real terminal emulator's screen, read back.
+target_sources(stored_bytes_test PRIVATE ${CONSOLE_TEST_DIR}/tmux_screen.h
+               ${CONSOLE_TEST_DIR}/tmux_screen.cc)
 
 # Preloaded by a test into the probe: a slow read of each key.
 add_library(slow_key_read SHARED ${CONSOLE_TEST_DIR}/slow_key_read.cc)
@@ -40,3 +43,10 @@ target_link_libraries(slow_key_read PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(console_pty_test PRIVATE
   SLOW_KEY_READ="$<TARGET_FILE:slow_key_read>")
 add_dependencies(console_pty_test slow_key_read)
+
+# The table of format characters is the one the Unicode data of the C
+# library's version gives (skipped where this machine has no such data).
+add_test(NAME format_char_table_is_current
+         COMMAND sh -c "command -v python3 >/dev/null || exit 77; exec python3 \"$0\" --check"
+                 ${PROJECT_SOURCE_DIR}/scripts/format_chars.py)
+set_tests_properties(format_char_table_is_current PROPERTIES SKIP_RETURN_CODE 77)

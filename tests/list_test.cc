@@ -137,6 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, List, testing::Values(
                  Pause("00036") + Lines(37, 37) + Pause("00037")}),
     [](const auto& i) { return std::string(i.param.name); });
 
+const std::string kEtoile = Padded("\xC3\x89TOILE", 32) + "    " + Padded("LP", 8) +
+                            "   " + Padded("E", 32) + "\r\n";
+const std::string kNineToFive = Padded("9 TO 5", 32) + "   " + Padded("\xC3\xA9P", 8) +
+                                "    " + Padded("A", 32) + "\r\n";
+
 INSTANTIATE_TEST_SUITE_P(Order, List, testing::Values(
     // Equal keys come in number order, whatever order they were placed in.
     ListCase{"EqualKeysInNumberOrder",
@@ -165,20 +170,20 @@ INSTANTIATE_TEST_SUITE_P(Order, List, testing::Values(
                  Line(" LEADING SPACE", "TAPE", "FOUR") + Pause("00004")},
     // Byte order of the stored fields: digits before letters, CD before
     // LP, a shorter key before a longer one that starts the same, bytes
-    // above 0x7F last.
+    // above 0x7F last. (The accented letter takes two bytes and one
+    // column: a space after its field keeps the next column in place.)
     ListCase{"ByteOrder",
              {{"00001", "\xC3\x89TOILE", "LP", "E"},
               {"00002", "ZOO", "LPX", "D"},
               {"00003", "ABC", "CD", "C"},
               {"00004", "AB", "12IN", "B"},
               {"00005", "9 TO 5", "\xC3\xA9P", "A"}},
-             kTop + Line("9 TO 5", "\xC3\xA9P", "A") +
-                 Line("AB", "12IN", "B") + Line("ABC", "CD", "C") +
-                 Line("ZOO", "LPX", "D") + Line("\xC3\x89TOILE", "LP", "E") +
+             kTop + kNineToFive + Line("AB", "12IN", "B") +
+                 Line("ABC", "CD", "C") + Line("ZOO", "LPX", "D") + kEtoile +
                  Pause("00005"),
              kTop + Line("AB", "12IN", "B") + Line("ABC", "CD", "C") +
-                 Line("\xC3\x89TOILE", "LP", "E") + Line("ZOO", "LPX", "D") +
-                 Line("9 TO 5", "\xC3\xA9P", "A") + Pause("00005")},
+                 kEtoile + Line("ZOO", "LPX", "D") + kNineToFive +
+                 Pause("00005")},
     // Fields at their full widths fill the line exactly; nothing is cut.
     ListCase{"FullWidthFields",
              {{"00001", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "CASSETTE",

@@ -1,20 +1,21 @@
-// The open of the keyed file, as its steps: look at the place, decide that
-// the file is a catalogue without changing it, start the engine on it, let
-// it recover a killed run, take the lock the mode needs and check the file
-// under it; an open for output makes a catalogue where it finds none.
+// The open of the SQLite file, as its steps: look at the place, decide
+// that the file is a catalogue without changing it, start the engine on
+// it, let it recover a killed run, take the lock the mode needs and check
+// the file under it; an open for output makes a catalogue where it finds
+// none.
 #include <unistd.h>
 
+#include "catalogue_kind.h"
 #include "catalogue_schema.h"
 #include "engine_connection.h"
-#include "file_statuses.h"
 #include "first_look.h"
 #include "fresh_catalogue.h"
-#include "keyed_file_impl.h"
 #include "lock_wait.h"
 #include "open_checks.h"
-#include "open_handles.h"
 #include "side_files.h"
+#include "sqlite_file.h"
 #include "sqlite_stmt.h"
+#include "status_mapping.h"
 
 namespace catalogue {
 namespace {
@@ -60,7 +61,7 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 // beside it, lets the engine recover (`logged`: an earlier version's log
 // mode) and takes what the mode needs.
 FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
-                         KeyedFile::Impl* impl) {
+                         SqliteFile* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
@@ -82,11 +83,11 @@ FileStatus LookFirst(const FilePlace& place, bool* logged) {
     case FirstLook::kCatalogue:
       return kSuccess;
     case FirstLook::kNotCatalogue:
-      return StatusOf(Finding::kNotCatalogueAtFirstLook);
+      return StatusOf(Finding::kNotCatalogue);
     case FirstLook::kEngineError:
       break;
   }
-  return StatusOfEngineOpen(look.rc, look.system_errno);
+  return StatusOfSqlite(look.rc, look.system_errno, Phase::kConnect, nullptr);
 }
 
 // A file that is not a catalogue is replaced only when nothing stands
@@ -106,7 +107,9 @@ bool SideFileBeside(const char* real_path) {
 FileStatus Check(sqlite3* db) {
   int rc = SQLITE_OK;
   SchemaCheck check = CheckCatalogue(db, &rc);
-  return StatusOfSchema(check, rc, sqlite3_system_errno(db));
+  if (check == SchemaCheck::kNotCatalogue)
+    return StatusOf(Finding::kNotCatalogue);
+  return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
 // A reader lets go of whatever lock the recovery left it (the file alone),
@@ -139,7 +142,8 @@ FileStatus LockAndCheck(Mode mode, sqlite3* db) {
 // An open for output that found what is not a catalogue at all replaces
 // it; one refused for a planted side file does not.
 bool NoCatalogueToReplace(FileStatus status, Mode mode) {
-  return status.Is("39") && mode == Mode::kOutput && !UntrustedSideFileMet();
+  return status == kNotCatalogue && mode == Mode::kOutput &&
+         !UntrustedSideFileMet();
 }
 
 // An open for output finds no file, or one that is not a catalogue. Only a
@@ -151,13 +155,13 @@ FileStatus MakeCatalogue(const char* path, const FilePlace& place) {
   if (place.exists) {
     if (!place.replaceable) return StatusOf(Finding::kNotReplaceable);
     Judgement judgement = JudgeInFull(path, place.st);
-    if (judgement.what != Judgement::kNotSound)
-      return StatusOfJudgement(judgement);
+    if (judgement.what != Judgement::kNotSound) return StatusOf(judgement);
     bool changed = false;
     int err = RemoveReplaced(path, place.st, &changed);
-    if (err != 0 || changed) return StatusOfRemoval(err);
+    if (err != 0 || changed)
+      return StatusOfSystemError(err, Doing::kReplacing);
   }
-  return StatusOfNewCatalogue(PlaceFreshCatalogue(path));
+  return StatusOfSystemError(PlaceFreshCatalogue(path), Doing::kMaking);
 }
 
 // Where no file is, the side files are judged against the catalogue this
@@ -172,16 +176,15 @@ FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
   return MakeCatalogue(path, place);
 }
 
-}  // namespace
-
 // One attempt at the open. "00" with *again when the place changed: a new
 // catalogue is there, or another program was first.
-FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
+FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
+                    bool* again) {
   *again = false;
   Access access = AccessFor(mode);
   FilePlace place;
-  FileStatus status = StatusOfPlace(LookAt(path_, access, &place), access);
-  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path_, place, again);
+  FileStatus status = StatusOf(LookAt(path, access, &place), access);
+  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path, place, again);
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOf(Finding::kSideFileUntrusted);
@@ -189,46 +192,50 @@ FileStatus KeyedFile::OpenOnce(Mode mode, Impl* impl, bool* again) {
   bool logged = false;
   if (status.Ok()) {
     status = LookFirst(place, &logged);
-    looked_foreign = status.Is("39");
+    looked_foreign = status == kNotCatalogue;
   }
-  if (status.Ok()) status = StartEngineOn(place, mode, logged, impl);
-  if (status.Ok()) status = LockAndCheck(mode, impl->db);
+  if (status.Ok()) status = StartEngineOn(place, mode, logged, file);
+  if (status.Ok()) status = LockAndCheck(mode, file->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
   if (looked_foreign && SideFileBeside(place.real))
     return StatusOf(Finding::kNotReplaceable);
   // The engine lets go of the file first.
-  sqlite3_close_v2(impl->db);
-  impl->db = nullptr;
+  sqlite3_close_v2(file->db);
+  file->db = nullptr;
   *again = true;
-  return MakeCatalogue(path_, place);
+  return MakeCatalogue(path, place);
 }
+
+}  // namespace
 
 // Within one second in all, however often the file was busy or the place
 // changed under this open; a place that changed (a new catalogue made,
 // after a file of any size was read through) is looked at once more even
 // when that second has run out, with no more wait for a lock. Every failed
 // attempt lets go of every lock.
-FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
+FileStatus OpenSqliteFile(const char* path, Mode mode,
+                          std::unique_ptr<CatalogueKind>* kind) {
+  StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOf(Finding::kLockNotHad);
   bool look_again = false;
   for (int attempt = 0;
        (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
-    Impl* impl = NewImpl();
-    if (impl == nullptr) return StatusOf(Finding::kOutOfMemory);
-    impl->path = path_;
-    impl->mode = mode;
-    impl->lock_wait.open_deadline_ms = deadline;
+    std::unique_ptr<SqliteFile> file = NewKind<SqliteFile>();
+    if (file == nullptr) return StatusOf(Finding::kOutOfMemory);
+    file->path = path;
+    file->mode = mode;
+    file->lock_wait.open_deadline_ms = deadline;
     bool again = false;
-    status = OpenOnce(mode, impl, &again);
-    if (status.Ok() && !again && impl->db != nullptr) {
-      impl->lock_wait.opening = false;
-      impl_ = impl;
+    status = OpenOnce(path, mode, file.get(), &again);
+    if (status.Ok() && !again && file->db != nullptr) {
+      file->lock_wait.opening = false;
+      *kind = std::move(file);
       return kSuccess;
     }
-    DeleteImpl(impl);
+    file.reset();  // lets go of every lock before the next try
     look_again = false;
-    if (status.Is("61")) {
+    if (status == kLockConflict) {
       PauseBriefly();
       continue;
     }
@@ -238,16 +245,6 @@ FileStatus KeyedFile::OpenWithinOneSecond(Mode mode) {
     ++attempt;
   }
   return status;
-}
-
-FileStatus KeyedFile::Open(Mode mode, CallSite site) {
-  FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
-  if (!status.Ok()) return Gate(status, site);
-  if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
-  StartEngine();  // before any use of the engine, a new catalogue's too
-  status = OpenWithinOneSecond(mode);
-  if (!status.Ok()) UnlistOpen(this);
-  return Gate(status, site);
 }
 
 }  // namespace catalogue

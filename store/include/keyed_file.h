@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "file_status.h"
 #include "record.h"
 
 namespace catalogue {
+
+class CatalogueKind;
 
 class KeyedFile {
  public:
@@ -59,18 +62,18 @@ class KeyedFile {
   FileStatus Delete(const Listem& area, CallSite site);
 
   FileStatus status() const { return status_; }
-  bool is_open() const { return impl_ != nullptr; }
-
-  struct Impl;  // the engine connection, its statements, the read position
+  bool is_open() const { return kind_ != nullptr; }
 
  private:
   FileStatus Gate(FileStatus status, CallSite site);
-  FileStatus OpenWithinOneSecond(Mode mode);
-  FileStatus OpenOnce(Mode mode, Impl* impl, bool* again);
+  // The one way an open handle is closed: by Close, by the destructor and
+  // at the end of the run.
+  void Release();
 
   OnFailure on_failure_;
   const char* path_;
-  Impl* impl_ = nullptr;  // non-null while open
+  Mode mode_ = Mode::kInput;
+  std::unique_ptr<CatalogueKind> kind_;  // the catalogue, while open
   FileStatus status_ = kSuccess;
 
   friend void CloseAllFiles();

@@ -1,14 +1,13 @@
-// What an open handle holds: the engine connection, its statements, the
-// read position and the state of its changes. Inside the store only.
+// The catalogue as an SQLite file: the engine connection, its statements,
+// the read position and the state of its changes. Inside the store only.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <iterator>
-#include <new>
 
+#include "catalogue_kind.h"
 #include "key_order_statements.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
@@ -16,7 +15,10 @@
 
 namespace catalogue {
 
-struct KeyedFile::Impl {
+struct SqliteFile final : CatalogueKind {
+  using Mode = KeyedFile::Mode;
+  using Rel = KeyedFile::Rel;
+
   const char* path = nullptr;
   sqlite3* db = nullptr;
   Mode mode = Mode::kInput;
@@ -42,9 +44,19 @@ struct KeyedFile::Impl {
 
   LockWait lock_wait;
 
+  // The calls of an open file.
+  void Close() override { Finish(); }
+  FileStatus ReadNext(Listem& area) override;
+  FileStatus Start(Key start_key, Rel rel, std::size_t len,
+                   const Listem& area) override;
+  FileStatus StartLast(Key start_key) override;
+  FileStatus Write(const Listem& area) override { return Store(false, area); }
+  FileStatus Rewrite(const Listem& area) override { return Store(true, area); }
+  FileStatus Delete(const Listem& area) override { return Remove(area); }
+
   // The connection (engine_connection.cc). The destructor closes quietly;
   // Finish is the close of a handle that was open.
-  ~Impl();
+  ~SqliteFile() override;
   void FinalizeAll();
   void Finish();
   void RetireEmptiedJournal() const;
@@ -53,12 +65,7 @@ struct KeyedFile::Impl {
   // `stmt` made ready with `sql`, or null with *status set.
   SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status);
 
-  // The read position (read_position.cc); as the calls of KeyedFile.
-  FileStatus ReadNext(Listem& area);
-  FileStatus Start(Key start_key, Rel rel, std::size_t len,
-                   const Listem& area);
-  FileStatus StartLast(Key start_key);
-  // Leaves no read pending on the cursor.
+  // The read position (read_position.cc). Leaves no read pending on the cursor.
   void Park();
   // Statement `query` of the order of `by`, ready, or null with *status.
   SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status);
@@ -71,19 +78,5 @@ struct KeyedFile::Impl {
   FileStatus Remove(const Listem& area);
   FileStatus Duplicates(const Listem& area, bool* duplicate);
 };
-
-// A handle's engine state, or null when memory has run out. Not operator
-// new: its nothrow form still throws inside when memory is short, and the
-// run would abort instead of ending with "30".
-inline KeyedFile::Impl* NewImpl() {
-  void* memory = std::malloc(sizeof(KeyedFile::Impl));
-  return memory == nullptr ? nullptr : new (memory) KeyedFile::Impl;
-}
-
-// Closes the engine quietly, letting go of every lock, and frees `impl`.
-inline void DeleteImpl(KeyedFile::Impl* impl) {
-  impl->~Impl();
-  std::free(impl);
-}
 
 }  // namespace catalogue

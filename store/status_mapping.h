@@ -1,8 +1,8 @@
-// Every status the store gives, and when. The store's checks report what
-// they found (a look at the place, a side file, the engine's result); the
-// calls here alone turn that into a status. Only what a call finds in the
-// items themselves ("02", "10", "23", "46") is given where it is found, in
-// read_position.cc and item_changes.cc.
+// Every status the store gives, and when. The store's checks and each kind
+// of catalogue report what they found (a look at the place, a failed system
+// call, the engine's result); the calls here alone turn that into a status.
+// Only what a call finds in the items themselves ("02", "10", "23", "46") is
+// given where it is found, by the kind that holds them.
 //
 //   "00" the call did what it was asked.
 //   "02" a write or rewrite stored an item whose title or package another
@@ -28,7 +28,6 @@
 //        the place kept changing under the open.
 #pragma once
 
-#include "catalogue_schema.h"
 #include "file_status.h"
 #include "fresh_catalogue.h"
 #include "keyed_file.h"
@@ -36,49 +35,10 @@
 
 namespace catalogue {
 
-enum class Phase { kOpen, kOperation };
-
-// An engine result (extended codes on) and the system errno behind it. At
-// the open, damage and a read-only file mean "39" and "37"; later they are
-// input/output failures ("30"). A side file the engine met and refused
-// makes any failure "39".
-FileStatus StatusFromSqlite(int rc, int system_errno, Phase phase);
-
-// A failed step of a read or a change on the file at `path`: as
-// StatusFromSqlite after the open, and "24" when a bare write error met the
-// file-size limit. A step that added an item whose number exists is "22".
-FileStatus StatusOfOperation(int rc, int system_errno, const char* path);
-
-// The engine could not open the file: the system's reason when it gave
-// one ("35", "37", "24"), else the engine's.
-FileStatus StatusOfEngineOpen(int rc, int system_errno);
-
-// A failed system call of the store's own: no room "24", a missing file
-// "35", no permission or a read-only file system "37", anything else "30".
-FileStatus StatusFromErrno(int err);
-
-// What the look at the place found, for an open with `access`.
-FileStatus StatusOfPlace(const PlaceFinding& finding, Access access);
-
-// What the check of the open file's layout found; `rc` and `system_errno`
-// when the engine failed.
-FileStatus StatusOfSchema(SchemaCheck check, int rc, int system_errno);
-
-// The making of a new catalogue where none was: `err` is 0 when it stands
-// there, or another program's does (EEXIST), else what failed.
-FileStatus StatusOfNewCatalogue(int err);
-
-// What the reading in full of a file an open for output would replace
-// found.
-FileStatus StatusOfJudgement(const Judgement& judgement);
-
-// The removal of a file that is not a catalogue: `err` 0 or what failed.
-FileStatus StatusOfRemoval(int err);
-
 // The facts of the open and the handle that each have one status.
 enum class Finding {
+  kNotCatalogue,        // "39": another layout, or no catalogue's id
   kSideFileUntrusted,   // "39"
-  kNotCatalogueAtFirstLook,  // "39": header, id or declaration not ours
   kEngineReadOnly,      // "37": the engine may only read the file
   kNotReplaceable,      // "37": a link, or a file with another link
   kDamagedField,        // "30": a stored field not of its width
@@ -87,6 +47,34 @@ enum class Finding {
   kLockNotHad,          // "61": also a place that kept changing
 };
 FileStatus StatusOf(Finding finding);
+
+// What the look at the place found, for an open with `access`.
+FileStatus StatusOf(const PlaceFinding& finding, Access access);
+
+// What the reading in full of a file that an open for output would replace
+// found: "00" when it may be replaced, or another file now stands there.
+FileStatus StatusOf(const Judgement& judgement);
+
+// A system call of the store's own that failed with `err` (0: it did not
+// fail), and what it was doing.
+enum class Doing {
+  kMaking,     // a new catalogue where none was; EEXIST: another's is there
+  kReplacing,  // the removal of a file that is not a catalogue
+};
+FileStatus StatusOfSystemError(int err, Doing doing);
+
+// The SQLite file: an engine result (extended codes on) and the system
+// errno behind it, met at `phase` on the file at `path`.
+//   kConnect    the engine opening the file: the system's reason when it
+//               gave one ("35", "37", "24"), else as kOpen.
+//   kOpen       damage and a read-only file mean "39" and "37".
+//   kOperation  they are input/output failures ("30"); a new item whose
+//               number exists is "22", a bare write error at the file-size
+//               limit "24".
+// A side file the engine met and refused makes any failure "39".
+enum class Phase { kConnect, kOpen, kOperation };
+FileStatus StatusOfSqlite(int rc, int system_errno, Phase phase,
+                          const char* path);
 
 // Whether the handle, open or not and in `mode`, allows `call`: "00", or
 // "41", "42", "47", "48", "49".

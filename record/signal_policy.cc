@@ -1,0 +1,67 @@
+#include "signal_policy.h"
+
+#include <unistd.h>
+
+namespace catalogue {
+namespace {
+
+// Other than the crash signals and the two the run ignores (their causes
+// come back as errors). The real-time signals are added to the set.
+constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,
+                           SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT, SIGIO};
+
+bool g_ignored_at_start[NSIG];
+
+}  // namespace
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEnding) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+sigset_t HandledSignals() {
+  sigset_t set = EndingSignals();
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+void TakeSignalsOver() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old;
+    g_ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 &&
+                              !(old.sa_flags & SA_SIGINFO) &&
+                              old.sa_handler == SIG_IGN;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool IgnoredAtStart(int sig) {
+  return sig > 0 && sig < NSIG && g_ignored_at_start[sig];
+}
+
+void RaiseByDefault(int sig) {
+  struct sigaction fallback = {};
+  sigemptyset(&fallback.sa_mask);
+  fallback.sa_handler = SIG_DFL;
+  sigaction(sig, &fallback, nullptr);
+  sigset_t just_it, mask;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, sig);
+  // Pending until the unblock, which delivers it before it returns.
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &just_it, &mask);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void DieBySignal(int sig) {
+  if (!IgnoredAtStart(sig)) RaiseByDefault(sig);
+  _exit(128 + sig);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,61 @@
+// One open catalogue, of whichever kind: what the calls of KeyedFile do once
+// the handle has allowed them. Each kind (the SQLite file; a server) lives in
+// files of its own behind this interface, and KeyedFile never learns which
+// one it holds. Inside the store only.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "file_status.h"
+#include "keyed_file.h"
+#include "record.h"
+
+namespace catalogue {
+
+class CatalogueKind {
+ public:
+  // Lets go of the catalogue and every lock quietly: a failed open, the
+  // end of a handle that Close() has already finished.
+  virtual ~CatalogueKind() = default;
+
+  // What an open handle leaves at rest when it is closed. Quiet: nothing
+  // is reported, the status of the close is "00".
+  virtual void Close() = 0;
+
+  // As the calls of KeyedFile, with the same statuses; never ends the run.
+  virtual FileStatus ReadNext(Listem& area) = 0;
+  virtual FileStatus Start(Key key, KeyedFile::Rel rel, std::size_t len,
+                           const Listem& area) = 0;
+  virtual FileStatus StartLast(Key key) = 0;
+  virtual FileStatus Write(const Listem& area) = 0;
+  virtual FileStatus Rewrite(const Listem& area) = 0;
+  virtual FileStatus Delete(const Listem& area) = 0;
+
+  // Kinds are made only by NewKind, so a delete frees what it allocated.
+  static void* operator new(std::size_t) = delete;
+  static void* operator new(std::size_t, void* memory) noexcept {
+    return memory;
+  }
+  static void operator delete(void* memory) { std::free(memory); }
+};
+
+// A new `Kind`, or null when memory has run out. Not operator new: its
+// nothrow form still throws inside when memory is short, and the run would
+// abort instead of ending with "30".
+template <typename Kind, typename... Args>
+std::unique_ptr<Kind> NewKind(Args&&... args) {
+  void* memory = std::malloc(sizeof(Kind));
+  if (memory == nullptr) return nullptr;
+  return std::unique_ptr<Kind>(new (memory) Kind(std::forward<Args>(args)...));
+}
+
+// Opens the SQLite file at `path` in `mode`, as KeyedFile::Open says, into
+// *kind (left empty on failure).
+FileStatus OpenSqliteFile(const char* path, KeyedFile::Mode mode,
+                          std::unique_ptr<CatalogueKind>* kind);
+
+}  // namespace catalogue
