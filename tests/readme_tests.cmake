@@ -5,7 +5,8 @@ if(NOT CATALOGUE_SANITIZE)
   set(readme ${PROJECT_SOURCE_DIR}/README.md)
   set(readme_script ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh)
   set(readme_sections
-    "Answers from a file" "Back up and restore" "Export and queries")
+    "Answers from a file" "Exit codes and errors" "Back up and restore"
+    "Export and queries")
   set(readme_build_sections "Quick start" "Build and install")
   foreach(section ${readme_sections})
     string(REGEX REPLACE "[^A-Za-z]+" "_" slug "${section}")
