@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "bench_items.h"
+#include "built_programs.h"
 #include "fail.h"
 #include "record.h"
 #include "timed_process.h"
@@ -23,7 +24,7 @@ std::string CataloguePath(const std::string& dir) {
 
 void BuildCatalogue(const std::string& dir, int count,
                     catalogue::Listem (*item_at)(int)) {
-  RunTimed(Launch(ProgramPath("TINIT"), dir));
+  RunTimed(Launch(harness::ProgramPath("TINIT"), dir));
   if (count == 0) return;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(CataloguePath(dir).c_str(), &db, SQLITE_OPEN_READWRITE,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "fail.h"
 #include "median.h"
 #include "result_table.h"
@@ -112,10 +113,10 @@ double P99(std::vector<double> values) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   bench::WorkDir work(argc > 1 ? argv[1] : nullptr);
-  bench::RunTimed(bench::Launch(bench::ProgramPath("TINIT"), work.path()));
+  bench::RunTimed(bench::Launch(harness::ProgramPath("TINIT"), work.path()));
 
-  AtTerminal tunez(bench::ProgramPath("TUNEZ"), work.path());
-  AtTerminal floor(bench::ProgramPath("raw_echo"), work.path());
+  AtTerminal tunez(harness::ProgramPath("TUNEZ"), work.path());
+  AtTerminal floor(harness::ProgramPath("raw_echo"), work.path());
   tunez.Await("ENTER MUSIC TITLE.\r\n");
   floor.Await("R");
   const std::string tunez_erase = "\b \b", floor_erase = "\x7f";

@@ -18,6 +18,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_items.h"
+#include "built_programs.h"
 #include "fail.h"
 #include "keyed_file.h"
 #include "machine.h"
@@ -110,7 +111,7 @@ std::string WithCommas(int n) {  // below 1,000,000
 Launch Program(const char* name, const std::string& dir,
                const std::string& input = "/dev/null",
                const std::string& output = "") {
-  Launch launch(bench::ProgramPath(name), dir);
+  Launch launch(harness::ProgramPath(name), dir);
   launch.input = input;
   launch.output = output;
   return launch;

@@ -27,6 +27,4 @@ harness::ProcessResult RunTimed(const Launch& launch) {
   return result;
 }
 
-std::string ProgramPath(const char* name) { return harness::ProgramPath(name); }
-
 }  // namespace bench

@@ -27,7 +27,4 @@ struct Launch {
 // max_rss_kib of the child. A run that does not exit with 0 ends the bench.
 harness::ProcessResult RunTimed(const Launch& launch);
 
-// The path of a program or bench helper built beside the bench.
-std::string ProgramPath(const char* name);
-
 }  // namespace bench

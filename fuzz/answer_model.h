@@ -1,9 +1,8 @@
-// A scripted key source in virtual time, and the console's rules for
-// reading answers restated from its description, for comparison with the
-// real reading: redirected input, and terminal keys where every ESC begins
-// a key the description names (whole CSI and SS3 sequences of parameter
-// bytes and a final byte, an Esc that nothing follows in time, Alt with a
-// printable key).
+// The console's rules for reading answers restated from its description,
+// for comparison with the real reading of scripted keys: redirected input,
+// and terminal keys where every ESC begins a key the description names
+// (whole CSI and SS3 sequences of parameter bytes and a final byte, an Esc
+// that nothing follows in time, Alt with a printable key).
 #pragma once
 
 #include <cstddef>
@@ -13,17 +12,13 @@
 
 #include "answer_editor.h"
 #include "key_source.h"
+#include "scripted_keys.h"
 
 namespace catalogue_fuzz {
 
-struct Beat {
-  // kKey stands for a whole escape sequence, in the model's script only:
-  // `ms` holds its KeyOf value.
-  enum class Kind { kByte, kPause, kSignal, kKey };
-  Kind kind;
-  unsigned char byte;
-  int ms;
-};
+using harness::Beat;
+using harness::BytesScript;
+using harness::StringEcho;
 
 // What a whole escape sequence is, for the model.
 enum KeyOf { kEraseKey, kRestoreKey, kEnterKey, kEndKey, kNoKey };
@@ -34,46 +29,16 @@ enum KeyOf { kEraseKey, kRestoreKey, kEnterKey, kEndKey, kNoKey };
 bool TerminalModelScript(const std::vector<Beat>& beats,
                          std::vector<Beat>* model);
 
-// Each byte a beat of its own.
-std::vector<Beat> BytesScript(const std::string& bytes);
-
-// Plays beats in virtual time. A wait of T ms gets the next byte when the
-// pauses before it add up to at most T; else it times out after T, and
-// what is left of the pause is waited first next time. After the beats the
-// source is gone.
-class ScriptSource final : public catalogue::KeySource {
- public:
-  explicit ScriptSource(std::vector<Beat> beats) : beats_(std::move(beats)) {}
-
-  Got Next(unsigned char* byte, int timeout_ms) override;
-
-  std::size_t calls() const { return calls_; }
-  std::size_t calls_after_end() const { return calls_after_end_; }
-  std::size_t timeouts() const { return timeouts_; }
-  // After a byte: the KeyOf of the kKey beat that gave it (as ESC), or -1.
-  int last_key() const { return last_key_; }
-
- private:
-  std::vector<Beat> beats_;
-  int last_key_ = -1;
-  std::size_t next_ = 0;
-  bool ended_ = false;
-  std::size_t calls_ = 0, calls_after_end_ = 0, timeouts_ = 0;
-};
-
-class StringEcho final : public catalogue::EchoSink {
- public:
-  void Echo(const char* bytes, std::size_t len) override {
-    text.append(bytes, len);
-  }
-  std::string text;
-};
+// For the key sources of the fuzz targets: a reader that waits without end
+// ends the fuzzing.
+[[noreturn]] void DecoderWaitsWithoutEnd();
 
 // Reads answers one after another from one script, as the console does.
 class ModelReader {
  public:
   ModelReader(std::vector<Beat> beats, bool redirected)
-      : source_(std::move(beats)), redirected_(redirected) {}
+      : source_(std::move(beats), DecoderWaitsWithoutEnd),
+        redirected_(redirected) {}
 
   struct Answer {
     std::string stored;  // the characters held at the end
@@ -105,7 +70,7 @@ class ModelReader {
   ModelKey NextKey();
   bool Character(std::string* c);
 
-  ScriptSource source_;
+  harness::ScriptedKeys source_;
   bool redirected_;
   bool gone_ = false;
   bool input_ended_ = false;

@@ -48,7 +48,7 @@ using catalogue_fuzz::Escaped;
 using catalogue_fuzz::Fail;
 using catalogue_fuzz::Feature;
 using catalogue_fuzz::ModelReader;
-using catalogue_fuzz::ScriptSource;
+using catalogue_fuzz::DecoderWaitsWithoutEnd;
 using catalogue_fuzz::StringEcho;
 
 std::vector<Beat> ParseScript(const std::uint8_t* data, std::size_t size) {
@@ -196,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   KeyDecoder::Mode mode =
       redirected ? KeyDecoder::Mode::kRedirected : KeyDecoder::Mode::kTerminal;
-  ScriptSource source_a(beats), source_b(beats);
+  harness::ScriptedKeys source_a(beats, DecoderWaitsWithoutEnd),
+      source_b(beats, DecoderWaitsWithoutEnd);
   KeyDecoder keys_a(source_a, mode), keys_b(source_b, mode);
   ModelReader model(model_beats, redirected);
 

@@ -12,17 +12,14 @@
 #include "format_chars.h"
 #include "fuzz_check.h"
 #include "program_runner.h"
+#include "screen_text.h"
 
 namespace catalogue_fuzz {
 namespace {
 
-constexpr std::size_t kWidths[] = {5, 32, 8, 32};
+using harness::Padded;
 
-std::string Padded(const std::string& text, std::size_t width) {
-  std::string bytes = text.substr(0, width);
-  bytes.resize(width, ' ');
-  return bytes;
-}
+constexpr std::size_t kWidths[] = {5, 32, 8, 32};
 
 std::string& FieldOf(Item& item, int i) {
   switch (i) {
@@ -230,8 +227,9 @@ std::string ExpectedListing(std::vector<Item> items, ListKey key) {
   std::size_t shown = 0;
   for (const Item& item : items) {
     if (shown > 0 && shown % 18 == 0) pause(shown);
-    out += ShownField(item.title) + "   " + ShownField(item.package) + "   " +
-           ShownField(item.artist) + "\r\n";
+    out += harness::ListingLine(ShownField(item.title),
+                                ShownField(item.package),
+                                ShownField(item.artist));
     ++shown;
   }
   pause(shown);

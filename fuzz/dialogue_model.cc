@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "answer_model.h"
+#include "screen_text.h"
 
 namespace catalogue_fuzz {
 namespace {
@@ -30,11 +31,10 @@ std::vector<Item> From(const std::vector<Item>& items, const std::string& title)
   return found;
 }
 
-void ShowItem(std::string* out, const Item& item, const char* const labels[3]) {
-  Line(out, " ");
-  Line(out, labels[0] + ShownField(item.title));
-  Line(out, labels[1] + ShownField(item.package));
-  Line(out, labels[2] + ShownField(item.artist));
+void ShowItem(std::string* out, const Item& item,
+              const harness::ItemLabels& labels) {
+  *out += harness::ShownItem(labels, ShownField(item.title),
+                             ShownField(item.package), ShownField(item.artist));
 }
 
 void Replace(std::vector<Item>* items, const Item& item) {
@@ -78,9 +78,7 @@ ModelRun ModelTunez(const std::vector<Item>& before, const std::string& input) {
 
 ModelRun ModelTunezdel(const std::vector<Item>& before,
                        const std::string& input) {
-  static const char* const kLabels[3] = {"1.      MUSIC TITLE:  ",
-                                         "2.    MUSIC PACKAGE:  ",
-                                         "3.     MUSIC ARTIST:  "};
+  const harness::ItemLabels& kLabels = harness::kDeleteLabels;
   ModelRun run{"", before};
   ModelReader reader(BytesScript(input), true);
   std::string delete_answer(1, '\0'), see_next(1, '\0');
@@ -111,9 +109,7 @@ ModelRun ModelTunezdel(const std::vector<Item>& before,
 
 ModelRun ModelTunezchg(const std::vector<Item>& before,
                        const std::string& input) {
-  static const char* const kLabels[3] = {"1.      MUSIC TITLE:  ",
-                                         "2.     PACKAGE TYPE:  ",
-                                         "3.           ARTIST:  "};
+  const harness::ItemLabels& kLabels = harness::kChangeLabels;
   ModelRun run{"", before};
   ModelReader reader(BytesScript(input), true);
   std::string change(1, '\0'), see_next(1, '\0'), field_number(1, '\0');

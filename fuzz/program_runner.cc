@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "run_program.h"
 
 namespace catalogue_fuzz {
 namespace {
@@ -139,10 +140,8 @@ ProgramRun RunProgram(const std::string& dir, const char* program,
                       const std::string& input, int timeout_ms) {
   static const std::vector<std::string> env = ChildEnvironment();
   const std::string& scratch = ScratchDir();
-  harness::ChildOptions options;
+  harness::ChildOptions options = harness::InDir(dir, {program});
   options.file = ProgramDir() + "/" + program;
-  options.argv = {program};
-  options.dir = dir;
   options.env = env;
   options.spawn = true;  // this process is large: no copy of it a run
   options.input = harness::ChildOptions::Input::kFile;

@@ -10,6 +10,7 @@
 #include "dialogue_harness.h"
 #include "dialogue_model.h"
 #include "fuzz_check.h"
+#include "screen_text.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ const catalogue_fuzz::DialogueText kText = {
      "INVALID ENTRY", "ENTER NEW MUSIC TITLE NAME.",
      "ENTER NEW PACKAGE TYPE (CD, LP, RECORD, ECT.).",
      "ENTER NEW ARTIST NAME."},
-    {"1.      MUSIC TITLE:  ", "2.     PACKAGE TYPE:  ",
-     "3.           ARTIST:  "}};
+    {harness::kChangeLabels.title, harness::kChangeLabels.package,
+     harness::kChangeLabels.artist}};
 
 // A display shows the stored bytes made safe for the screen.
 bool SameFields(const Item& item, const catalogue_fuzz::Shown& shown) {

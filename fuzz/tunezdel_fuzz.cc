@@ -9,6 +9,7 @@
 #include "dialogue_harness.h"
 #include "dialogue_model.h"
 #include "fuzz_check.h"
+#include "screen_text.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ using catalogue_fuzz::Item;
 const catalogue_fuzz::DialogueText kText = {
     {"ENTER MUSIC TITLE TO DELETE.", " ", "DELETE THIS RECORD (Y/N)?",
      "SEE NEXT RECORD (Y/N)?"},
-    {"1.      MUSIC TITLE:  ", "2.    MUSIC PACKAGE:  ",
-     "3.     MUSIC ARTIST:  "}};
+    {harness::kDeleteLabels.title, harness::kDeleteLabels.package,
+     harness::kDeleteLabels.artist}};
 
 // A display shows the stored bytes made safe for the screen.
 bool SameFields(const Item& item, const catalogue_fuzz::Shown& shown) {

@@ -12,6 +12,9 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+using harness::ProcessResult;
+using harness::RunProgram;
+
 int CountFromEnv(const char* name, int fallback) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return fallback;
@@ -31,7 +34,7 @@ std::uint64_t SeedFromEnv() {
 }
 
 Listing ListWithTlist(const std::string& dir) {
-  RunResult run = RunProgram(dir, "TLIST", "", 20000);
+  ProcessResult run = RunProgram(dir, "TLIST", "", 20000);
   Listing listing;
   listing.exit_code = run.exit_code;
   listing.term_signal = run.term_signal;
@@ -42,12 +45,6 @@ Listing ListWithTlist(const std::string& dir) {
   if (at != std::string::npos && at + label.size() + 5 <= run.out.size())
     listing.count = std::atoi(run.out.substr(at + label.size(), 5).c_str());
   return listing;
-}
-
-std::string Padded(const std::string& value, std::size_t width) {
-  std::string bytes = value.substr(0, width);
-  bytes.resize(width, ' ');
-  return bytes;
 }
 
 std::string ItemText(int number, const std::string& title,

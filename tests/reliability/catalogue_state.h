@@ -43,6 +43,3 @@ bool SideFileLeft(const std::string& dir);
 // rollback journal that SQLite no longer counts (empty, or its header
 // zeroed by a commit); *stale tells whether there was one.
 std::string FilesBesideCatalogue(const std::string& dir, bool* stale);
-
-// `value` as text padded with spaces (or cut) to `width` bytes.
-std::string Padded(const std::string& value, std::size_t width);

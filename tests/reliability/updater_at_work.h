@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "program_process.h"
+#include "child_process.h"
 
 // Starts TUNEZ in `dir` (through `launcher`, e.g. a user switch, when
 // given) and adds `adds` items titled `title`; true once every one is
 // acknowledged and the program waits at its question.
-bool StartAddingUpdater(ProgramProcess& tunez, const std::string& dir,
+bool StartAddingUpdater(harness::ChildProcess& tunez, const std::string& dir,
                         int adds, const std::string& title,
                         const std::vector<std::string>& launcher = {});
 
