@@ -40,13 +40,23 @@ void ShowBlankLines(int count) {
   for (int i = 0; i < count; ++i) catalogue::Show(" ", LineEnd::kYes);
 }
 
+bool FiveDigits(const char (&number)[5]) {
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // Reads from the last item in number order to the end: the last number
 // read is the highest. A file without items leaves the counter at 00000.
+// A highest number that is not five digits is damage: nothing is added
+// under numbers counted on from it.
 void LearnHighestNumber() {
   if (g_file.StartLast(catalogue::Key::kNumber, CallSite{0x0018}).InvalidKey())
     return;
   while (!g_file.ReadNext(g_area, CallSite{0x0020}).AtEnd())
     std::memcpy(g_counter, g_area.number, sizeof g_counter);
+  if (!FiveDigits(g_counter))
+    catalogue::FatalFileError(catalogue::kNotCatalogue, CallSite{0x0020});
 }
 
 // Asks for one field, reads it and upper-cases it.

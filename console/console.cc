@@ -38,9 +38,11 @@ KeyDecoder g_terminal_keys(g_terminal_bytes, KeyDecoder::Mode::kTerminal);
 KeyDecoder g_redirected_keys(g_redirected_bytes, KeyDecoder::Mode::kRedirected);
 
 // Output that can no longer be written: quietly, as SIGPIPE for a closed
-// pipe, as a hang-up for a terminal that is gone.
+// pipe, as a hang-up for a terminal that is gone; any other failure (a full
+// disk, an I/O error) is said on the error output. 0 for the last.
 int LostOutputSignal(int error) {
-  return error != EPIPE && terminal::OutputIsTerminal() ? SIGHUP : SIGPIPE;
+  if (error == EPIPE) return SIGPIPE;
+  return terminal::OutputIsTerminal() ? SIGHUP : 0;
 }
 
 // Writes out what is held: 0, or the errno that stopped it. It waits as
@@ -65,14 +67,19 @@ void FlushOrEnd() {
   int error = FlushHeld();
   if (error == 0) return;
   g_output.Discard();
-  EndRunBySignal(LostOutputSignal(error));
+  int sig = LostOutputSignal(error);
+  if (sig != 0) EndRunBySignal(sig);
+  EndRunOnOutputError(error);
 }
 
 // The last flush may not end the run again: output it cannot write sets
 // how the run ends, and is dropped.
 void FlushAtEnd() {
   int error = FlushHeld();
-  if (error != 0) SetEndingSignal(LostOutputSignal(error));
+  if (error != 0 && LostOutputSignal(error) != 0)
+    SetEndingSignal(LostOutputSignal(error));
+  else if (error != 0)
+    SetOutputError(error);
   g_output.Discard();
 }
 

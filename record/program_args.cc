@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "run_end.h"
 #include "write_all.h"
 
 #ifndef CATALOGUE_VERSION
@@ -25,8 +27,16 @@ bool WriteText(int fd, const std::string& text) {
   return WriteAll(fd, text.data(), text.size());
 }
 
-[[noreturn]] void Answer(const std::string& text) {
-  _exit(WriteText(STDOUT_FILENO, text) ? 0 : 1);
+// A text that could not be written ends with 1, said on the error output
+// unless the pipe was closed.
+[[noreturn]] void Answer(const std::string& name, const std::string& text) {
+  if (WriteText(STDOUT_FILENO, text)) _exit(0);
+  int err = errno;
+  if (err != EPIPE) {
+    char line[160];
+    WriteAll(STDERR_FILENO, line, OutputErrorLine(name.c_str(), err, line));
+  }
+  _exit(1);
 }
 
 // The argument as it can safely stand in one line: printable ASCII as it
@@ -58,11 +68,11 @@ void HandleArguments(int argc, char** argv, const Program& program) {
   const std::string name = program.name;
   const char* first = argv[1];
   if (argc == 2 && (Is(first, "--help") || Is(first, "-h")))
-    Answer("Usage: " + name + " [--help | --version]\n" +
+    Answer(name, "Usage: " + name + " [--help | --version]\n" +
            program.help + kWhere + "Manual: man " + name +
            " (the file: man 5 tunez.dat)\n");
   if (argc == 2 && Is(first, "--version"))
-    Answer(name + " " CATALOGUE_VERSION "\n");
+    Answer(name, name + " " CATALOGUE_VERSION "\n");
   bool known = Is(first, "--help") || Is(first, "-h") || Is(first, "--version");
   const char* wrong = known ? argv[2] : first;
   WriteText(STDERR_FILENO, name + ": unexpected argument '" + Shown(wrong) +

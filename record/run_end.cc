@@ -23,6 +23,7 @@ constexpr int kStages = 2;
 EndStepEntry* g_steps[kStages];
 volatile std::sig_atomic_t g_ending_signal = 0;
 ReportLineEnd g_report_line_end = nullptr;
+int g_output_error = 0;
 char g_failure_detail[301];
 
 // Each step runs once, even when a step ends the run again: it leaves the
@@ -36,7 +37,38 @@ void RunStage(EndStage stage) {
   }
 }
 
+[[noreturn]] void EndAfterSteps(int exit_code) {
+  if (g_ending_signal != 0) DieBySignal(g_ending_signal);
+  if (g_output_error != 0) {
+    char line[160];
+    WriteAll(2, line, OutputErrorLine(g_program_name, g_output_error, line));
+    std::_Exit(1);
+  }
+  std::_Exit(exit_code);
+}
+
 }  // namespace
+
+std::size_t OutputErrorLine(const char* program, int err, char (&line)[160]) {
+  std::size_t name = std::strlen(program);
+  while (name > 0 && program[name - 1] == ' ') --name;
+  int n = std::snprintf(line, sizeof line, "%.*s: standard output: %s\n",
+                        static_cast<int>(name), program, std::strerror(err));
+  if (n < 0) return 0;
+  return static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                   : sizeof line - 1;
+}
+
+void SetOutputError(int err) {
+  if (g_output_error == 0) g_output_error = err;
+}
+
+void EndRunOnOutputError(int err) {
+  SetOutputError(err);
+  RunStage(EndStage::kRestoreTerminal);
+  RunStage(EndStage::kCloseFiles);
+  EndAfterSteps(1);
+}
 
 void StartRun(const Program& program, int argc, char** argv) {
   HandleArguments(argc, argv, program);
@@ -99,8 +131,7 @@ int EndingSignal() { return g_ending_signal; }
 void EndRun(int exit_code) {
   RunStage(EndStage::kRestoreTerminal);
   RunStage(EndStage::kCloseFiles);
-  if (g_ending_signal != 0) DieBySignal(g_ending_signal);
-  std::_Exit(exit_code);
+  EndAfterSteps(exit_code);
 }
 
 void EndRunBySignal(int sig) {

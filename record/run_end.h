@@ -4,6 +4,8 @@
 // and this file runs those steps in order, then exits.
 #pragma once
 
+#include <cstddef>
+
 #include "file_status.h"
 #include "program_args.h"
 
@@ -55,13 +57,28 @@ void SetReportLineEnd(ReportLineEnd line_end);
 // not be written: SIGPIPE). The first one set holds.
 void SetEndingSignal(int sig);
 
+// A step may set that standard output could not be written for `err`
+// (anything but a closed pipe or a terminal that is gone: a full disk, an
+// I/O error, the file-size limit). The run then ends with exit code 1 after
+// one line on the error output, "PROGRAM: standard output: REASON". The
+// first one set holds; a signal the run ends by comes first.
+void SetOutputError(int err);
+
+// Runs every end step still to run, then ends the run as SetOutputError
+// says.
+[[noreturn]] void EndRunOnOutputError(int err);
+
+// The line of SetOutputError for `program` (its name, trailing spaces
+// dropped) and `err` into `line`; its length.
+std::size_t OutputErrorLine(const char* program, int err, char (&line)[160]);
+
 // The signal the run is ending by, once EndRunBySignal() or
 // SetEndingSignal() named one; else 0. A step then drops what it would
 // still have written.
 int EndingSignal();
 
 // Runs every end step and exits with `exit_code`, or ends by the signal a
-// step set. Nothing more is shown.
+// step set, or as an output error that a step set says.
 [[noreturn]] void EndRun(int exit_code);
 
 // Runs every end step still to run, then ends the run by `sig` itself (see

@@ -26,10 +26,9 @@ FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
   return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
-// Exclusive locking mode keeps every lock from the first use to the close.
-// A small page cache keeps every program's memory flat: the listings read
-// pages once, in order, and a change touches only a few. The log is folded
-// into the file every 48 pages and then cut back, so it stays under 256 KiB.
+// Exclusive locking mode, set before anything is read, keeps every lock
+// from the first use to the close, and keeps the index of a log that an
+// earlier version left in this process: no -shm file is ever made.
 FileStatus Connect(const FilePlace& place, SqliteFile* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
@@ -45,13 +44,18 @@ FileStatus Connect(const FilePlace& place, SqliteFile* impl) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_handler(db, WaitForLock, &impl->lock_wait);
+  return ExecAtOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
+}
+
+// A small page cache keeps every program's memory flat: the listings read
+// pages once, in order, and a change touches only a few. The journal, kept
+// between changes, is cut back to 256 KiB after each.
+FileStatus SetUpConnection(sqlite3* db) {
   return ExecAtOpen(db,
                     "PRAGMA synchronous = FULL;"
                     "PRAGMA cache_size = -256;"
                     "PRAGMA cell_size_check = ON;"
-                    "PRAGMA wal_autocheckpoint = 48;"
-                    "PRAGMA journal_size_limit = 262144;"
-                    "PRAGMA locking_mode = EXCLUSIVE");
+                    "PRAGMA journal_size_limit = 262144");
 }
 
 SqliteFile::~SqliteFile() {
@@ -66,12 +70,10 @@ void SqliteFile::FinalizeAll() {
   for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
 }
 
-// An updater leaves a single file at rest: the log is checkpointed and
-// removed. A reader writes nothing.
+// An updater leaves a single file at rest. A reader writes nothing.
 void SqliteFile::Finish() {
   FinalizeAll();
   if (mode == Mode::kInput) return;
-  if (logging) RunSql(db, kRollbackMode);
   RetireEmptiedJournal();
 }
 

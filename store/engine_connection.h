@@ -17,10 +17,14 @@ inline constexpr SqlText kRollbackMode = "PRAGMA journal_mode = DELETE";
 // Starts the engine once per run, before any use of it.
 void StartEngine();
 
-// Opens the engine on the existing file at `place` into impl->db and sets
-// the connection up. "00", or the status of the failure (impl->db null
-// when the engine could not open the file at all).
+// Opens the engine on the existing file at `place` into impl->db, reading
+// nothing yet. "00", or the status of the failure (impl->db null when the
+// engine could not open the file at all).
 FileStatus Connect(const FilePlace& place, SqliteFile* impl);
+
+// Sets the connection's durability, cache and journal limit; reads the
+// file.
+FileStatus SetUpConnection(sqlite3* db);
 
 // Runs `sql` during the open: "00" or the status of the engine's failure.
 FileStatus ExecAtOpen(sqlite3* db, SqlText sql);

@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "catalogue_schema.h"
 #include "directory_of.h"
+#include "first_look.h"
 #include "sqlite_stmt.h"
 #include "unique_fd.h"
 #include "write_all.h"
@@ -22,8 +24,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // The largest file judged in memory: a catalogue of 100,000 items is far
-// smaller.
+// smaller. A larger one is read through a block at a time.
 constexpr off_t kLargestJudged = 256LL * 1024 * 1024;
+constexpr std::size_t kBlock = 64 * 1024;
 
 // The bytes of an empty catalogue, made by the engine in memory. Null when
 // it could not be made (out of memory); free with sqlite3_free.
@@ -116,6 +119,44 @@ bool SoundCatalogue(unsigned char* bytes, sqlite3_int64 size) {
   return sound;
 }
 
+// Reads a file too large to hold through to its end, a block at a time,
+// and judges it: by its header, and when that is a catalogue's, by the
+// engine reading the same open file in place, through a connection that
+// cannot write.
+Judgement JudgeReadingThrough(int fd) {
+  unsigned char header[100] = {};
+  std::size_t have = 0;
+  void* block = sqlite3_malloc(static_cast<int>(kBlock));
+  if (block == nullptr) return {Judgement::kCannotRead};
+  bool read_through = false;
+  for (;;) {
+    ssize_t n = read(fd, block, kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_through = n == 0;
+      break;
+    }
+    std::size_t take = std::min(sizeof header - have, static_cast<std::size_t>(n));
+    std::memcpy(header + have, block, take);
+    have += take;
+  }
+  sqlite3_free(block);
+  if (!read_through) return {Judgement::kCannotRead};
+  bool logged = false;
+  if (have < sizeof header || !CatalogueHeader(header, &logged))
+    return {Judgement::kNotSound};
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  FirstLook look = LookWithoutWriting(self, true);
+  int found = look.rc & 0xFF;
+  bool damage = found == SQLITE_CORRUPT || found == SQLITE_NOTADB ||
+                found == SQLITE_FORMAT || found == SQLITE_SCHEMA;
+  if (look.what == FirstLook::kEngineError && !damage)
+    return {Judgement::kCannotRead};
+  return {look.what == FirstLook::kCatalogue ? Judgement::kSound
+                                             : Judgement::kNotSound};
+}
+
 }  // namespace
 
 int PlaceFreshCatalogue(const char* path) {
@@ -159,7 +200,7 @@ Judgement JudgeInFull(const char* path, const struct stat& seen) {
   } else if (!SameFile(now, seen)) {
     judgement = {Judgement::kChanged};
   } else if (now.st_size > kLargestJudged) {
-    judgement = {Judgement::kTooLarge};
+    judgement = JudgeReadingThrough(fd.get());
   } else if (!ReadAll(fd.get(), &bytes, &size)) {
     judgement = {Judgement::kCannotRead};
   }

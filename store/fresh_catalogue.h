@@ -24,7 +24,6 @@ struct Judgement {
     kChanged,     // another file, or none, stands there now
     kCannotOpen,  // the file cannot be opened to be read
     kCannotRead,  // a read error, or memory ran out
-    kTooLarge,    // far larger than any catalogue: not decided
   } what;
   int err = 0;
 };

@@ -1,11 +1,7 @@
 // The changes a handle makes: write, rewrite and delete by number, each one
-// durable transaction, and the journal they go through.
-#include <sys/statvfs.h>
-
-#include <cerrno>
-
-#include "status_mapping.h"
+// durable transaction through the rollback journal.
 #include "sqlite_file.h"
+#include "status_mapping.h"
 
 namespace catalogue {
 namespace {
@@ -19,30 +15,7 @@ constexpr SqlText kDuplicateSql =
     "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
     "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)";
 
-constexpr int kRollbackChanges = 3;
-// The most the log grows to (48 pages and one change), and some to spare.
-constexpr unsigned long long kRoomForLog = 320 * 1024;
-
 }  // namespace
-
-// A run's first changes commit through the rollback journal, four syncs
-// each. After that an updater writes through a write-ahead log: one sync
-// per change, as durable, for a dozen syncs to enter it and leave it at the
-// close. The file holds its exclusive lock, so the log index lives in the
-// process and no side file but the log is made.
-FileStatus SqliteFile::BeforeChange() {
-  Park();
-  if (logging) {
-    FoldLogWhenRoomIsShort();
-    return kSuccess;
-  }
-  if (++changes <= kRollbackChanges) return kSuccess;
-  errno = 0;
-  int rc = RunSql(db, "PRAGMA journal_mode = WAL");
-  if (rc != SQLITE_OK) return Engine(rc, errno);
-  logging = true;
-  return kSuccess;
-}
 
 // "02" when another item holds the same title or package.
 FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
@@ -58,47 +31,15 @@ FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
   return rc == SQLITE_ROW ? kSuccess : Engine(rc, check->step_errno());
 }
 
-// On a disk with less room than the log may take, the log is folded into
-// the file and cut back before each change: the file can still grow into
-// the room the log held, so a nearly full disk takes changes until it is
-// really full. Best effort: a change that still finds no room says so.
-void SqliteFile::FoldLogWhenRoomIsShort() {
-  struct statvfs disk;
-  if (statvfs(path, &disk) != 0 ||
-      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >=
-          kRoomForLog)
-    return;
-  sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                            nullptr);
-}
-
-// A change that finds no room while it goes through the log has the log
-// folded into the file and cut back, and is tried once more.
-template <typename Change>
-FileStatus SqliteFile::WithRoom(Change change) {
-  FileStatus status = change();
-  if (status != kNoRoom || !logging) return status;
-  Park();
-  if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE,
-                                nullptr, nullptr) != SQLITE_OK)
-    return status;
-  return change();
-}
-
-FileStatus SqliteFile::Store(bool replace, const Listem& area) {
-  return WithRoom([&] { return StoreOnce(replace, area); });
-}
-
-FileStatus SqliteFile::Remove(const Listem& area) {
-  return WithRoom([&] { return RemoveOnce(area); });
-}
-
 // Runs an insert or update of the whole item: one durable transaction.
-FileStatus SqliteFile::StoreOnce(bool replace, const Listem& area) {
-  FileStatus status = BeforeChange();
-  if (!status.Ok()) return status;
+// Each change commits through the rollback journal, which the file's
+// exclusive lock keeps open and emptied between changes: four syncs a
+// change, nothing beside the file that another process must share, and a
+// journal whose room is kept for the next change.
+FileStatus SqliteFile::Store(bool replace, const Listem& area) {
+  Park();
   bool duplicate = false;
-  status = Duplicates(area, &duplicate);
+  FileStatus status = Duplicates(area, &duplicate);
   if (!status.Ok()) return status;
   SqliteStmt* stmt = replace ? Ready(update, kUpdateSql, &status)
                              : Ready(insert, kInsertSql, &status);
@@ -114,9 +55,9 @@ FileStatus SqliteFile::StoreOnce(bool replace, const Listem& area) {
   return duplicate ? kDuplicateAlternate : kSuccess;
 }
 
-FileStatus SqliteFile::RemoveOnce(const Listem& area) {
-  FileStatus status = BeforeChange();
-  if (!status.Ok()) return status;
+FileStatus SqliteFile::Remove(const Listem& area) {
+  Park();
+  FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);
   if (stmt == nullptr) return status;
   stmt->BindBytes(1, area.number, sizeof area.number);

@@ -41,10 +41,6 @@ struct SqliteFile final : CatalogueKind {
 
   // A journal stood beside the file when it was opened.
   bool journal_found = false;
-  // Changes made in this run, and whether they now go through the
-  // write-ahead log.
-  int changes = 0;
-  bool logging = false;
 
   LockWait lock_wait;
 
@@ -80,13 +76,7 @@ struct SqliteFile final : CatalogueKind {
   // replaces the item with its number; removes the item with its number.
   FileStatus Store(bool replace, const Listem& area);
   FileStatus Remove(const Listem& area);
-  FileStatus BeforeChange();
   FileStatus Duplicates(const Listem& area, bool* duplicate);
-  void FoldLogWhenRoomIsShort();
-  template <typename Change>
-  FileStatus WithRoom(Change change);
-  FileStatus StoreOnce(bool replace, const Listem& area);
-  FileStatus RemoveOnce(const Listem& area);
 };
 
 }  // namespace catalogue

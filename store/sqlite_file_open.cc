@@ -1,14 +1,14 @@
-// The open of the SQLite file, as its steps: look at the place, start the
-// engine on it, let it recover a killed run, take the lock the mode needs
-// and check the file under it; an open for output makes a catalogue where
-// it finds none.
+// The open of the SQLite file, as its steps: look at the place, decide
+// that the file is a catalogue without changing it, start the engine on
+// it, let it recover a killed run, take the lock the mode needs and check
+// the file under it; an open for output makes a catalogue where it finds
+// none.
 #include <unistd.h>
-
-#include <cstring>
 
 #include "catalogue_kind.h"
 #include "catalogue_schema.h"
 #include "engine_connection.h"
+#include "first_look.h"
 #include "fresh_catalogue.h"
 #include "lock_wait.h"
 #include "open_checks.h"
@@ -31,22 +31,20 @@ Access AccessFor(Mode mode) {
                                       : Access::kCreate;
 }
 
-// The first look at the file lets the engine recover a run that was
-// killed: a hot journal is rolled back, and a log is folded into the file
-// and removed (the file is put back in rollback mode), which takes the
-// file alone for a moment. A file that cannot be written is read as it is.
-FileStatus Recover(sqlite3* db) {
-  SqliteStmt mode;
-  int rc = mode.Ready(db, "PRAGMA journal_mode");
-  if (rc == SQLITE_OK) rc = mode.Step();
-  if (rc != SQLITE_ROW)
-    return StatusOfSqlite(rc, mode.step_errno(), Phase::kOpen, nullptr);
-  const unsigned char* name = sqlite3_column_text(mode.get(), 0);
-  bool logging = name != nullptr &&
-                 std::strcmp(reinterpret_cast<const char*>(name), "wal") == 0;
-  mode.Finalize();
-  if (!logging || sqlite3_db_readonly(db, "main") == 1) return kSuccess;
-  return ExecAtOpen(db, kRollbackMode);
+// The first look of the engine at a catalogue lets it recover a run that
+// was killed: a hot journal is rolled back in place. A catalogue that an
+// earlier version left in write-ahead log mode (`logged`) is read first
+// while the connection holds it alone, so the log's index is kept in this
+// process and no -shm file is made; then its log is folded in and removed
+// and it is put back in rollback mode. Only one who may write the file can
+// do that: to anyone else it is read-only.
+FileStatus Recover(sqlite3* db, bool logged) {
+  if (!logged) return kSuccess;
+  if (sqlite3_db_readonly(db, "main") == 1)
+    return StatusOf(Finding::kEngineReadOnly);
+  FileStatus status = ExecAtOpen(db, "PRAGMA schema_version");
+  if (status.Ok()) status = ExecAtOpen(db, kRollbackMode);
+  return status;
 }
 
 // An updater must be able to write the file. Updaters search by title: a
@@ -60,17 +58,49 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 }
 
 // Opens the engine on the file at `place`, notes whether a journal stands
-// beside it, lets the engine recover and takes what the mode needs.
-FileStatus StartEngineOn(const FilePlace& place, Mode mode,
+// beside it, lets the engine recover (`logged`: an earlier version's log
+// mode) and takes what the mode needs.
+FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
                          SqliteFile* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
   impl->journal_found = SideFileName(place.real, "-journal", journal) &&
                         stat(journal, &journal_st) == 0;
-  if (status.Ok()) status = Recover(impl->db);
+  if (status.Ok()) status = Recover(impl->db, logged);
+  if (status.Ok()) status = SetUpConnection(impl->db);
   if (status.Ok()) status = TakeAccess(mode, impl->db);
   return status;
+}
+
+// Decides, before the engine may change anything, that the file is a
+// catalogue: "39" for what is not, and the file is left as it is.
+FileStatus LookFirst(const FilePlace& place, bool* logged) {
+  GuardEngineOpens(place.st);
+  FirstLook look = LookWithoutWriting(place.real);
+  *logged = look.logged;
+  switch (look.what) {
+    case FirstLook::kCatalogue:
+      return kSuccess;
+    case FirstLook::kNotCatalogue:
+      return StatusOf(Finding::kNotCatalogue);
+    case FirstLook::kEngineError:
+      break;
+  }
+  return StatusOfSqlite(look.rc, look.system_errno, Phase::kConnect, nullptr);
+}
+
+// A file that is not a catalogue is replaced only when nothing stands
+// beside it: the engine would apply a journal or log found there to the
+// new catalogue.
+bool SideFileBeside(const char* real_path) {
+  for (const char* suffix : kSideSuffixes) {
+    SidePath side;
+    struct stat st;
+    if (!SideFileName(real_path, suffix, side) || lstat(side, &st) == 0)
+      return true;
+  }
+  return false;
 }
 
 // Checks that the open file is a catalogue.
@@ -158,9 +188,17 @@ FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOf(Finding::kSideFileUntrusted);
-  if (status.Ok()) status = StartEngineOn(place, mode, file);
+  bool looked_foreign = false;
+  bool logged = false;
+  if (status.Ok()) {
+    status = LookFirst(place, &logged);
+    looked_foreign = status == kNotCatalogue;
+  }
+  if (status.Ok()) status = StartEngineOn(place, mode, logged, file);
   if (status.Ok()) status = LockAndCheck(mode, file->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
+  if (looked_foreign && SideFileBeside(place.real))
+    return StatusOf(Finding::kNotReplaceable);
   // The engine lets go of the file first.
   sqlite3_close_v2(file->db);
   file->db = nullptr;
@@ -171,13 +209,18 @@ FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
 }  // namespace
 
 // Within one second in all, however often the file was busy or the place
-// changed under this open. Every failed attempt lets go of every lock.
+// changed under this open; a place that changed (a new catalogue made,
+// after a file of any size was read through) is looked at once more even
+// when that second has run out, with no more wait for a lock. Every failed
+// attempt lets go of every lock.
 FileStatus OpenSqliteFile(const char* path, Mode mode,
                           std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOf(Finding::kLockNotHad);
-  for (int attempt = 0; NowMs() < deadline && attempt < kOpenAttempts;) {
+  bool look_again = false;
+  for (int attempt = 0;
+       (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
     std::unique_ptr<SqliteFile> file = NewKind<SqliteFile>();
     if (file == nullptr) return StatusOf(Finding::kOutOfMemory);
     file->path = path;
@@ -191,12 +234,14 @@ FileStatus OpenSqliteFile(const char* path, Mode mode,
       return kSuccess;
     }
     file.reset();  // lets go of every lock before the next try
+    look_again = false;
     if (status == kLockConflict) {
       PauseBriefly();
       continue;
     }
     if (!status.Ok()) break;
     status = StatusOf(Finding::kLockNotHad);  // the place kept changing
+    look_again = true;
     ++attempt;
   }
   return status;

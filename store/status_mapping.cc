@@ -132,7 +132,6 @@ FileStatus StatusOf(const Judgement& judgement) {
       return kSuccess;
     case Judgement::kSound:  // the engine could not read what is a catalogue
     case Judgement::kCannotRead:
-    case Judgement::kTooLarge:
       return kIoFailure;
     case Judgement::kCannotOpen:
       return CannotLook(judgement.err);

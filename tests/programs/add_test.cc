@@ -233,6 +233,34 @@ TEST(AddFailure, CatalogueHeldByAnotherProgramGives61) {
   }
 }
 
+// A highest number that is not five digits (another tool wrote it) is
+// damage: nothing is added, the file keeps every byte. One that is lower
+// than a stranger's is not counted on and does no harm.
+TEST(AddHighestNumber, NotFiveDigitsGives39AndAddsNothing) {
+  struct Case {
+    const char* number;
+    bool refused;
+  };
+  const Case cases[] = {{"ZZZZZ", true}, {"9999:", true}, {"0001 ", true},
+                        {"1234A", true}, {"-0001", false}, {"\x00\x00\x00\x00\x01", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Escaped(c.number));
+    TempDir dir;
+    Init(dir);
+    PlaceItem(dir.File(), "00001", "FIRST", "CD", "ONE");
+    PlaceItem(dir.File(), std::string(c.number, 5), "ODD", "CD", "TWO");
+    std::string before = ReadFileBytes(dir.File());
+    ProcessResult r = RunProgram(dir.path(), "TUNEZ", "new\rcd\rartist\rn\r");
+    if (c.refused) {
+      ExpectReport(r, "39");
+      EXPECT_TRUE(before == ReadFileBytes(dir.File())) << "the file changed";
+    } else {
+      EXPECT_EQ(0, r.exit_code) << Escaped(r.err);
+      EXPECT_EQ(4u, Items(dir.File()).size());
+    }
+  }
+}
+
 TEST(AddBlankTitle, AtTheFirstPromptLeavesTheFileByteForByte) {
   TempDir dir;
   Init(dir);

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "catalogue_rows.h"
 #include "file_holder.h"
 #include "file_report.h"
@@ -31,6 +33,39 @@ TEST(Tinit, CreatesTheSeedItemInAFreshDirectory) {
   ExpectSilentSuccess(RunProgram(dir.path(), "TINIT", ""));
   EXPECT_EQ(kSeedOnly, Items(dir.File()));
   EXPECT_EQ("tunez.dat", dir.Listing());
+}
+
+// A file far larger than any catalogue (300 MiB, sparse) is read through a
+// block at a time and replaced when it is not one: never "30" for its size,
+// and in a data limit far below its size. Its head is nothing, another
+// SQLite file's, or a catalogue's with nothing behind it.
+TEST(Tinit, ReplacesAFileOver256MiBReadThroughInLittleMemory) {
+  std::string catalogue_head;
+  {
+    TempDir made;
+    ExpectSilentSuccess(RunProgram(made.path(), "TINIT", ""));
+    catalogue_head = ReadFileBytes(made.File()).substr(0, 100);
+  }
+  std::string foreign_head = catalogue_head;
+  foreign_head[68] = 0;  // another application id
+  for (const std::string& head : {std::string(), foreign_head, catalogue_head}) {
+    SCOPED_TRACE(head.empty() ? "zeros" : head == foreign_head ? "foreign" : "ours");
+    TempDir dir;
+    WriteFileBytes(dir.File(), head);
+    ASSERT_EQ(0, truncate(dir.File().c_str(), 300LL * 1024 * 1024));
+#if defined(__SANITIZE_ADDRESS__)
+    const char* limit = "--data=unlimited";  // the sanitizer needs its own
+#else
+    const char* limit = "--data=33554432";
+#endif
+    std::string command = "cd '" + dir.path() + "' && /usr/bin/prlimit " +
+                          limit + " '" + harness::ProgramPath("TINIT") +
+                          "' </dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(kSeedOnly, Items(dir.File()));
+    EXPECT_EQ("tunez.dat", dir.Listing());
+  }
 }
 
 TEST(Tinit, EmptiesACatalogueAndGivesTheSameCatalogueTwice) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,18 +208,25 @@ TEST(ProgramArgs, RefusalShowsAHostileArgumentSafely) {
   EXPECT_EQ("", dir.Listing());
 }
 
-// Help that cannot be written is not a success.
+// Help that cannot be written is not a success, and says why.
 TEST(ProgramArgs, HelpToAFullDeviceFails) {
+  TempDir dir;
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     // Appended a piece at a time: GCC's -Wrestrict misreads `"'" + path`
     // in a Release build.
+    std::string err = dir.File("err.txt");
     std::string command = "'";
     command += ProgramPath(program);
-    command += "' --help >/dev/full";
+    command += "' --help >/dev/full 2>'";
+    command += err;
+    command += "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_EQ(std::string(program) + ": standard output: " +
+                  std::strerror(ENOSPC) + "\n",
+              ReadFileBytes(err));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -279,5 +280,54 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace no_screen
+
+// ---------------------------------------------------------------------------
+// Standard output that cannot be written (`PROGRAM > /dev/full`): after the
+// terminal has its settings back, one line on the error output, exit code 1,
+// and the catalogue as it was. TINIT shows nothing, so it never fails so.
+
+namespace full_output {
+
+class OutputToAFullDevice : public testing::TestWithParam<const char*> {};
+
+TEST_P(OutputToAFullDevice, SaysSoAfterTheRestoreAndEndsWith1) {
+  const std::string program = GetParam();
+  TempDir dir;
+  ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
+  PlaceItem(dir.File(), "00001", "ABBEY ROAD", "LP", "BEATLES");
+  std::string before = ReadFileBytes(dir.File());
+  PtyOptions options;
+  options.cwd = dir.path();
+  options.output_file = "/dev/full";
+  PtyProcess pty;
+  ASSERT_TRUE(pty.Start(ProgramPath(program.c_str()), options)) << pty.error();
+  PtyExit end = pty.Wait(5000);
+  ASSERT_FALSE(end.timed_out);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  termios after;
+  ASSERT_TRUE(pty.Settings(&after));
+  EXPECT_TRUE(SameSettings(pty.initial_settings(), after));
+  if (program == "TINIT") {
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("", Visible(pty.output()));
+    return;
+  }
+  EXPECT_EQ(1, end.code);
+  // The line comes through the terminal's own settings: CR LF.
+  EXPECT_EQ(Visible(program + ": standard output: " + std::strerror(ENOSPC) +
+                    "\r\n"),
+            Visible(pty.output()));
+  EXPECT_TRUE(before == ReadFileBytes(dir.File())) << "the catalogue changed";
+  EXPECT_EQ("tunez.dat", dir.Listing());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputToAFullDevice,
+                         testing::Values("TINIT", "TUNEZ", "TUNEZCHG",
+                                         "TUNEZDEL", "TLIST", "TLIST2"),
+                         [](const auto& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace full_output
 
 }  // namespace

@@ -1,16 +1,20 @@
 // Every program against what another user or an unlucky day can leave where
 // tunez.dat is looked for: links to a text file, to a catalogue, to nothing
 // and into a read-only directory, a text file with a second hard link, side
-// files that are FIFOs, directories, links or another user's, and a
-// catalogue shared by two users through its group. For each: the status,
-// the exit code, and every file's type, owner, mode and bytes before and
-// after. TINIT empties a catalogue through a link and replaces nothing that
-// is not its own.
+// files that are FIFOs, directories, links or another user's, another
+// program's database in log mode with its log and index (here and behind a
+// link), a catalogue an earlier version left with its log, a co-user who
+// may only read after a kill, and a catalogue shared by two users through
+// its group. For each: the status, the exit code, and every file's type,
+// owner, mode and bytes before and after. TINIT empties a catalogue through
+// a link and replaces nothing that is not its own.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "child_process.h"
 #include "escaped.h"
 #include "report_text.h"
+#include "left_by_a_kill.h"
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
@@ -68,7 +74,8 @@ const Program kPrograms[] = {
 enum class Effect {
   kNone,       // every file as it was
   kSeedOnly,   // `target` emptied to the seed item, all else as it was
-  kRecovered,  // the shared log folded into `target`; its items all there
+  kRecovered,  // the killed run's change undone, or the earlier version's
+               // log folded in: `recovered_items` there, no live side file
 };
 
 struct Place {
@@ -80,6 +87,9 @@ struct Place {
   const char* run_as;     // user the programs run as; null: this user
   bool needs_root;
   Effect others_effect = Effect::kNone;
+  std::size_t recovered_items = 0;
+  // Then the owner (this user) lists the catalogue: every item there.
+  std::size_t owner_lists = 0;
 };
 
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
@@ -102,11 +112,29 @@ void Text(const TempDir& dir, const char* name) {
   WriteFileBytes(dir.File(name), "Shopping list\nmilk\nbread\n");
 }
 
-// A log left by an updater killed after five adds, on a copy of the shelf.
+// The log an earlier version left after five adds, on a copy of the shelf.
 std::string KilledUpdatersLog() {
   TempDir scratch;
   CatalogueAt(scratch, "tunez.dat");
-  return KillUpdaterAfterAdds(scratch.path(), 5);
+  LeaveEarlierVersionsLog(scratch.File(), 5);
+  return ReadFileBytes(scratch.File("tunez.dat-wal"));
+}
+
+// Another program's database in log mode, killed while it wrote: its log
+// and its shared index beside it.
+void ForeignLoggedDatabase(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                 "CREATE TABLE songs(id INTEGER PRIMARY KEY, name TEXT);"
+                 "INSERT INTO songs(name) VALUES('one'), ('two')",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
 }
 
 uid_t UidOf(const char* user) {
@@ -118,20 +146,42 @@ gid_t GidOf(const char* group) {
   return g ? g->gr_gid : static_cast<gid_t>(-1);
 }
 
-// Two users who share a catalogue through a group, made once when this
-// process may make them. Empty when they are there; else why not.
+// The users a run of these tests made itself (run as one process, not
+// through ctest, whose set-up makes them first): removed when it ends.
+std::string UsersMadeHere() {
+  return "/tmp/tunez-sharing-users-" + std::to_string(getpid());
+}
+
+std::string SharingUsersScript(const char* action) {
+  return std::string("bash '") + CATALOGUE_TESTS_DIR + "/sharing_users.sh' " +
+         action + " '" + UsersMadeHere() + "' >/dev/null 2>&1";
+}
+
+class RemoveUsersMadeHere : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (access(UsersMadeHere().c_str(), F_OK) == 0 &&
+        std::system(SharingUsersScript("remove").c_str()) != 0)
+      std::fprintf(stderr, "the users made here could not be removed\n");
+  }
+};
+const testing::Environment* const g_remove_users =
+    testing::AddGlobalTestEnvironment(new RemoveUsersMadeHere);
+
+// Two users who share a catalogue through a group, made once (under a lock
+// that every test process takes) when this process may make them and they
+// are not there yet. Empty when they are there; else why not.
 std::string SharingUsers() {
   static std::string why = [] {
     if (geteuid() != 0) return std::string("not run as root");
-    if (getgrnam(kGroup) == nullptr &&
-        std::system("groupadd tzshare >/dev/null 2>&1") != 0)
-      return std::string("groupadd failed");
-    for (const char* user : {kFirstUser, kSecondUser}) {
-      if (getpwnam(user) != nullptr) continue;
-      std::string add = std::string("useradd -M -N -G tzshare -s /bin/false ") +
-                        user + " >/dev/null 2>&1";
-      if (std::system(add.c_str()) != 0) return std::string("useradd failed");
+    if (getgrnam(kGroup) == nullptr || getpwnam(kFirstUser) == nullptr ||
+        getpwnam(kSecondUser) == nullptr) {
+      if (std::system(SharingUsersScript("make").c_str()) != 0)
+        return std::string("sharing_users.sh failed");
     }
+    if (getgrnam(kGroup) == nullptr || getpwnam(kFirstUser) == nullptr ||
+        getpwnam(kSecondUser) == nullptr)
+      return std::string("groupadd or useradd failed");
     return std::string();
   }();
   return why;
@@ -146,8 +196,9 @@ std::vector<std::string> AsUser(const char* user) {
 }
 
 // Two users of group tzshare in a shared (set-group) directory: the first
-// owns the catalogue, the second ran an update that was killed, so its log
-// lies beside the file, owned by the second user.
+// owns the catalogue, the second ran updates that were killed, the last one
+// in the middle of a change, so its hot journal lies beside the file, owned
+// by the second user.
 void GroupShared(const TempDir& dir) {
   std::string shared = dir.path() + "/shared";
   mkdir(shared.c_str(), 0775);
@@ -158,6 +209,22 @@ void GroupShared(const TempDir& dir) {
   SET_UP(chown(file.c_str(), UidOf(kFirstUser), GidOf(kGroup)));
   chmod(file.c_str(), 0664);
   KillUpdaterAfterAdds(shared, 5, AsUser(kSecondUser));
+  ASSERT_TRUE(LeaveHotJournal(file, 300));
+  SET_UP(chown((file + "-journal").c_str(), UidOf(kSecondUser), GidOf(kGroup)));
+  SET_UP(symlink("shared/tunez.dat", dir.File().c_str()));
+}
+
+// A sticky directory writable by all, with root's catalogue left by a run
+// killed in the middle of a change: its hot journal beside it, or the log
+// of an earlier version. The programs run as a user who may only read it.
+void LeftForAReader(const TempDir& dir, bool earlier_versions_log) {
+  std::string shared = dir.path() + "/shared";
+  mkdir(shared.c_str(), 0777);
+  chmod(shared.c_str(), 01777);
+  CatalogueAt(dir, "shared/tunez.dat");
+  std::string file = shared + "/tunez.dat";
+  ASSERT_TRUE(earlier_versions_log ? LeaveEarlierVersionsLog(file, 5)
+                                   : LeaveHotJournal(file, 300));
   SET_UP(symlink("shared/tunez.dat", dir.File().c_str()));
 }
 
@@ -280,7 +347,49 @@ std::vector<Place> Places() {
   Place shared = Row("GroupSharedByTwoUsers", GroupShared, kAll0,
                      Effect::kSeedOnly, "shared/tunez.dat", kFirstUser, true);
   shared.others_effect = Effect::kRecovered;
+  shared.recovered_items = 4u + 5u;  // seed, shelf, five adds
   rows.push_back(shared);
+
+  // Another program's database, never changed: not even its log is folded
+  // in. TINIT leaves it too, since the log would be applied to a new
+  // catalogue in its place.
+  const char* const foreign[6] = {"37", "39", "39", "39", "39", "39"};
+  rows.push_back(Row("ForeignLoggedDatabase",
+                     [](const TempDir& d) { ForeignLoggedDatabase(d.File()); },
+                     foreign, Effect::kNone, "tunez.dat"));
+  rows.push_back(Row("LinkToForeignLoggedDatabase",
+                     [](const TempDir& d) {
+                       ForeignLoggedDatabase(d.File("songs.db"));
+                       SET_UP(symlink("songs.db", d.File().c_str()));
+                     },
+                     foreign, Effect::kNone, "songs.db"));
+
+  // A catalogue an earlier version left in log mode: converted, its log
+  // folded in.
+  Place earlier = Row("EarlierVersionsLog",
+                      [](const TempDir& d) {
+                        CatalogueAt(d, "tunez.dat");
+                        ASSERT_TRUE(LeaveEarlierVersionsLog(d.File(), 5));
+                      },
+                      kAll0, Effect::kSeedOnly, "tunez.dat");
+  earlier.others_effect = Effect::kRecovered;
+  earlier.recovered_items = 4u + 5u;
+  rows.push_back(earlier);
+
+  // A co-user who may only read, after a kill: refused, nothing made or
+  // changed, and the owner lists every item afterwards.
+  const char* const read_only[6] = {"37", "37", "37", "37", "37", "37"};
+  Place journal = Row("HotJournalForAReader",
+                      [](const TempDir& d) { LeftForAReader(d, false); },
+                      read_only, Effect::kNone, "shared/tunez.dat", "nobody",
+                      true);
+  journal.owner_lists = 3;
+  rows.push_back(journal);
+  Place log = Row("EarlierVersionsLogForAReader",
+                  [](const TempDir& d) { LeftForAReader(d, true); }, read_only,
+                  Effect::kNone, "shared/tunez.dat", "nobody", true);
+  log.owner_lists = 3 + 5;
+  rows.push_back(log);
   return rows;
 }
 
@@ -298,7 +407,8 @@ std::string Snapshot(const TempDir& dir, const std::string& leave_out = "") {
     struct stat st;
     if (lstat(e.path().c_str(), &st) != 0) continue;
     if (leaving && ((st.st_dev == left.st_dev && st.st_ino == left.st_ino) ||
-                    e.path().string() == leave_out + "-wal"))
+                    e.path().string() == leave_out + "-wal" ||
+                    e.path().string() == leave_out + "-journal"))
       continue;
     char head[96];
     std::snprintf(head, sizeof head, " type %o mode %o uid %u nlink %u",
@@ -340,7 +450,8 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
   std::string before = Snapshot(dir);
   std::string before_beside = Snapshot(dir, target);
   if (place.others_effect == Effect::kRecovered) {
-    ASSERT_TRUE(fs::exists(target + "-wal")) << dir.Listing();
+    ASSERT_TRUE(fs::exists(target + "-wal") || fs::exists(target + "-journal"))
+        << dir.Listing();
   }
 
   ChildProcess run;
@@ -378,13 +489,32 @@ TEST_P(HostilePlace, StatusExitAndEveryFile) {
       EXPECT_EQ(std::vector<std::string>{kSeedItem}, Items(target));
       EXPECT_EQ(before_beside, Snapshot(dir, target));
       break;
-    case Effect::kRecovered:
-      EXPECT_EQ(4u + 5u, Items(target).size());  // seed, shelf, five adds
+    case Effect::kRecovered: {
+      EXPECT_EQ(place.recovered_items, Items(target).size());
       EXPECT_FALSE(fs::exists(target + "-wal")) << "the log is still there";
+      EXPECT_FALSE(fs::exists(target + "-shm"));
+      std::string journal = fs::exists(target + "-journal")
+                                ? ReadFileBytes(target + "-journal")
+                                : std::string();
+      EXPECT_EQ(std::string::npos,
+                journal.substr(0, 28).find_first_not_of('\0'))
+          << "a live journal is still there";
+      EXPECT_EQ(std::string(1, '\1') + '\1',
+                ReadFileBytes(target).substr(18, 2))
+          << "not in rollback mode";
       break;
+    }
   }
   if (effect != Effect::kNone) {
     EXPECT_EQ("ok", IntegrityCheck(target));
+  }
+  if (place.owner_lists != 0) {
+    ProcessResult owner = harness::RunProgram(dir.path(), "TLIST", "", 10000);
+    EXPECT_EQ(0, owner.exit_code) << Escaped(owner.err);
+    std::string count = "RECORD COUNT: " + std::string(
+        5 - std::to_string(place.owner_lists).size(), '0') +
+        std::to_string(place.owner_lists);
+    EXPECT_NE(std::string::npos, owner.out.find(count)) << Escaped(owner.out);
   }
 }
 
@@ -398,5 +528,64 @@ INSTANTIATE_TEST_SUITE_P(SixPrograms, HostilePlace,
                          testing::Combine(testing::ValuesIn(Places()),
                                           testing::ValuesIn(kPrograms)),
                          CaseName);
+
+// A co-user who may only read runs the README's shell blocks (its sqlite3
+// recipes and the programs among them) in the shared directory after a
+// kill: nothing beside the catalogue is made or changed, and the owner then
+// lists every item.
+class ReaderRunsTheReadme : public testing::TestWithParam<bool> {};
+
+TEST_P(ReaderRunsTheReadme, LeavesNothingThatLocksTheOwnerOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  bool earlier_versions_log = GetParam();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  LeftForAReader(dir, earlier_versions_log);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string shared = dir.path() + "/shared";
+  auto catalogue_files = [&] {
+    std::string files, line;
+    std::istringstream lines(Snapshot(dir));
+    while (std::getline(lines, line))
+      if (line.find("tunez.dat") != std::string::npos) files += line + "\n";
+    return files;
+  };
+  std::string before = catalogue_files();
+  for (const char* section :
+       {"Answers from a file", "Back up and restore", "Export and queries"}) {
+    SCOPED_TRACE(section);
+    std::string script = dir.File(("readme-" + std::string(section, 4)).c_str());
+    std::string extract =
+        "awk -v want='" + std::string(section) +
+        "' '/^## / { s = (substr($0, 4) == want); next } "
+        "s && /^```sh$/ { b = 1; next } s && /^```/ { b = 0; next } b' '" +
+        CATALOGUE_TESTS_DIR + "/../../README.md' > '" + script + "'";
+    ASSERT_EQ(0, std::system(extract.c_str()));
+    ASSERT_NE("", ReadFileBytes(script));
+    std::string run = "cd '" + shared + "' && PATH='" + ProgramPath("TINIT")
+        .substr(0, ProgramPath("TINIT").rfind('/')) +
+        ":'\"$PATH\" /usr/bin/setpriv --reuid=nobody --regid=nogroup "
+        "--clear-groups bash '" + script + "' </dev/null >/dev/null 2>&1";
+    int ended = std::system(run.c_str());  // a reader's blocks fail: no -e
+    EXPECT_TRUE(WIFEXITED(ended)) << ended;
+    EXPECT_EQ(before, catalogue_files());
+  }
+  struct stat csv;
+  ASSERT_EQ(0, stat((shared + "/catalogue.csv").c_str(), &csv))
+      << "the recipes did not run";
+  EXPECT_EQ(UidOf("nobody"), csv.st_uid);
+  ProcessResult owner = harness::RunProgram(dir.path(), "TLIST", "", 10000);
+  EXPECT_EQ(0, owner.exit_code) << Escaped(owner.err);
+  std::string count = earlier_versions_log ? "RECORD COUNT: 00008"
+                                           : "RECORD COUNT: 00003";
+  EXPECT_NE(std::string::npos, owner.out.find(count)) << Escaped(owner.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterAKill, ReaderRunsTheReadme,
+                         testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "EarlierVersionsLog"
+                                                          : "HotJournal");
+                         });
 
 }  // namespace

@@ -1,7 +1,10 @@
 // A disk with about 40 KiB left takes items one by one until the catalogue
-// itself can grow no more: the engine's log beside the file is kept small
-// and folded into the file when room runs out, so only a really full disk
-// ends an add with "24", every earlier item kept.
+// itself can grow no more: the journal beside the file is kept small, so
+// only a really full disk ends an add with "24", every earlier item kept.
+// A disk with no free byte at all, after a run was killed in the middle of
+// a change, still shows every item and takes a delete: the recovery writes
+// only in place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -17,8 +20,10 @@
 #include "built_programs.h"
 #include "catalogue_rows.h"
 #include "catalogue_state.h"
+#include "escaped.h"
 #include "child_process.h"
 #include "report_text.h"
+#include "left_by_a_kill.h"
 #include "run_program.h"
 #include "screen_text.h"
 #include "temp_dir.h"
@@ -54,13 +59,7 @@ unsigned long long FreeBytes(const std::string& path) {
   return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
 
-TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
-  TempDir dir;
-  std::string why = MountSmallDisk(dir);
-  if (!why.empty()) {
-    std::printf("cannot mount a small tmpfs (%s): test not run\n", why.c_str());
-    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
-  }
+std::vector<PlacedItem> Shelf() {
   std::vector<PlacedItem> shelf;
   for (int i = 1; i <= 200; ++i) {
     char number[8];
@@ -68,6 +67,29 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
     shelf.push_back({number, std::string("SHELF TITLE ") + number, "CD",
                      "SHELF ARTIST"});
   }
+  return shelf;
+}
+
+// Fills what is left of the disk at `dir` to the last byte.
+void FillUp(const TempDir& dir) {
+  int fd = open(dir.File("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  std::string block(65536, 'x');
+  for (std::size_t size = block.size(); size > 0; size /= 2)
+    while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  close(fd);
+  ASSERT_EQ(0u, FreeBytes(dir.path()));
+}
+
+TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
+  TempDir dir;
+  std::string why = MountSmallDisk(dir);
+  if (!why.empty()) {
+    std::printf("cannot mount a small tmpfs (%s): test not run\n", why.c_str());
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+  }
+  std::vector<PlacedItem> shelf = Shelf();
   MakeCatalogue(dir, shelf);
   unsigned long long free_now = FreeBytes(dir.path());
   ASSERT_GT(free_now, kLeft);
@@ -98,6 +120,46 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
   // change that splits pages needs room for up to ten of them in its log
   // or journal: what is left when that no longer fits is really full.
   EXPECT_GE(added, kMinimumAdds);
+}
+
+// A run killed in the middle of a change, then a disk with no free byte:
+// both listings show the items as they were before that change, and a
+// delete takes its item away.
+TEST(NearlyFullDisk, FullAfterAKillStillListsAndDeletes) {
+  TempDir dir;
+  std::string why = MountSmallDisk(dir);
+  if (!why.empty()) {
+    std::printf("cannot mount a small tmpfs (%s): test not run\n", why.c_str());
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+  }
+  std::vector<PlacedItem> shelf = Shelf();
+  MakeCatalogue(dir, shelf);
+  ASSERT_TRUE(LeaveHotJournal(dir.File(), 300));
+  FillUp(dir);
+  std::string listing = dir.Listing();
+  const char* steps[][2] = {{"TLIST", ""},
+                            {"TLIST2", ""},
+                            {"TUNEZDEL", "SHELF TITLE 00007\ry\r"}};
+  for (const auto& step : steps) {
+    ProcessResult run = harness::RunProgram(dir.path(), step[0], step[1], 20000);
+    EXPECT_EQ(0, run.exit_code) << step[0] << " on a full disk after a kill ("
+                                << listing << "): " << harness::Escaped(run.err);
+    if (std::string(step[0]) != "TUNEZDEL") {
+      EXPECT_NE(std::string::npos, run.out.find("RECORD COUNT: 00200"))
+          << step[0] << " did not show every item";
+    }
+  }
+  unlink(dir.File("filler").c_str());
+  std::vector<std::string> items = Items(dir.File());
+  std::string integrity = IntegrityCheck(dir.File());
+  std::string after = dir.Listing();
+  umount2(dir.path().c_str(), MNT_DETACH);
+  EXPECT_EQ("ok", integrity);
+  EXPECT_EQ(shelf.size(), items.size());  // the seed, less the one deleted
+  EXPECT_EQ("", ShapeProblems(items));
+  for (const std::string& item : items)
+    EXPECT_EQ(std::string::npos, item.find("SHELF TITLE 00007")) << item;
+  EXPECT_EQ("tunez.dat", after) << "a side file is left";
 }
 
 }  // namespace

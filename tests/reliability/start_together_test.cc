@@ -21,6 +21,7 @@
 #include "run_program.h"
 #include "sanitizer_build.h"
 #include "temp_dir.h"
+#include "left_by_a_kill.h"
 #include "updater_at_work.h"
 
 using harness::ChildProcess;
@@ -66,11 +67,12 @@ void MakeShelf(const TempDir& dir) {
   MakeCatalogue(dir, items);
 }
 
-// Kills an updater after five adds, so its log lies beside the file.
+// Kills an updater after five adds, and another in the middle of a change,
+// so a hot journal lies beside the half changed file.
 void KillUpdaterAfterFiveAdds(const TempDir& dir) {
   KillUpdaterAfterAdds(dir.path(), 5);
-  ASSERT_TRUE(SideFileLeft(dir.path())) << "no log beside the file: "
-                                        << dir.Listing();
+  ASSERT_TRUE(LeaveHotJournal(dir.File(), 300)) << "no hot journal: "
+                                                << dir.Listing();
 }
 
 struct Outcome {

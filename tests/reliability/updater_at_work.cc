@@ -36,5 +36,5 @@ std::string KillUpdaterAfterAdds(const std::string& dir, int adds,
   if (!StartAddingUpdater(tunez, dir, adds, "KILLED", launcher)) return "";
   tunez.Kill(SIGKILL);
   tunez.Wait(5000);
-  return ReadFileBytes(dir + "/tunez.dat-wal");
+  return ReadFileBytes(dir + "/tunez.dat-journal");
 }

@@ -1,5 +1,5 @@
 // An updater caught at work: TUNEZ that has added items and waits for the
-// next answer, its log in use once more than three changes are made.
+// next answer, its journal open and emptied between changes.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ bool StartAddingUpdater(harness::ChildProcess& tunez, const std::string& dir,
                         int adds, const std::string& title,
                         const std::vector<std::string>& launcher = {});
 
-// The same, then killed with SIGKILL: the log it leaves beside the file.
+// The same, then killed with SIGKILL: the emptied journal it leaves beside
+// the file.
 std::string KillUpdaterAfterAdds(const std::string& dir, int adds,
                                  const std::vector<std::string>& launcher = {});

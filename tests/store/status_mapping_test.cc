@@ -85,7 +85,6 @@ TEST(StatusMapping, EveryFactHasItsStatus) {
       {"changed: looked at again", Judged(Judgement::kChanged), "00"},
       {"sound but unreadable", Judged(Judgement::kSound), "30"},
       {"read error", Judged(Judgement::kCannotRead), "30"},
-      {"too large", Judged(Judgement::kTooLarge), "30"},
       {"cannot open, no access", Judged(Judgement::kCannotOpen, EACCES), "37"},
       {"cannot open, I/O", Judged(Judgement::kCannotOpen, EIO), "30"},
       // The store's own system calls.
