@@ -14,11 +14,11 @@ struct CopyResult {
     kSourceFailed,  // the source could not be opened or read: nothing made
     kTargetHolds,   // the target holds items: nothing changed
     kTargetFailed,  // the target could not be opened: nothing changed
-    kCopyStopped,   // a write failed: the target holds `items` of them
+    kCopyStopped,   // a read or a write failed: the target is as it was
   };
   What what;
   FileStatus status;  // of the failed call
-  long items;         // items in the target
+  long items;         // items copied
   std::string reason;  // the server's own words, when it gave some
 };
 
@@ -26,7 +26,9 @@ struct CopyResult {
 // or a postgresql:// URI. A target that holds only the seed item that
 // TINIT stores, or no catalogue at all, holds no items; it is made or
 // taken, and its seed replaced by the source's. Both are held from start to
-// end: the source shared with readers, the target alone.
+// end: the source shared with readers, the target alone. The copy is one
+// transaction on the target: whole, or nothing of it there, whenever and
+// however it stops (a target that had to be made stays, empty).
 CopyResult CopyCatalogue(const char* from, const char* to);
 
 }  // namespace catalogue

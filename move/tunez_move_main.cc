@@ -9,6 +9,7 @@
 
 #include "catalogue_copy.h"
 #include "run_end.h"
+#include "shown_place.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ constexpr char kUsage[] =
     "no catalogue at all, or only the seed item that TINIT stores. Both are\n"
     "held while it copies: no other program changes either.\n"
     "Manual: man tunez-move\n";
-
-// A place as it can be shown: a URI without its password.
-std::string Shown(const char* place) {
-  std::string text = place;
-  std::size_t start = text.find("://");
-  if (start == std::string::npos) return text;
-  start += 3;
-  std::size_t end = text.find_first_of("/?#", start);
-  std::size_t at = text.rfind('@', end);
-  if (at == std::string::npos || at < start) return text;
-  std::size_t colon = text.find(':', start);
-  if (colon != std::string::npos && colon < at)
-    text.replace(colon + 1, at - colon - 1, "***");
-  return text;
-}
 
 void Say(const std::string& line) {
   std::string text = "tunez-move: " + line + "\n";
@@ -63,28 +49,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   catalogue::SetProgramName("tunez-move");
-  const char* from = argv[1];
-  const char* to = argv[2];
-  catalogue::CopyResult r = catalogue::CopyCatalogue(from, to);
+  catalogue::CopyResult r = catalogue::CopyCatalogue(argv[1], argv[2]);
+  const std::string from = catalogue::ShownPlace(argv[1]);
+  const std::string to = catalogue::ShownPlace(argv[2]);
   std::string reason = r.reason.empty() ? "" : " (" + r.reason + ")";
   switch (r.what) {
     case catalogue::CopyResult::kCopied:
       std::printf("tunez-move: %ld items copied from %s to %s\n", r.items,
-                  Shown(from).c_str(), Shown(to).c_str());
+                  from.c_str(), to.c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     case catalogue::CopyResult::kSourceFailed:
-      Say(Shown(from) + ": " + Status(r.status) + reason + "; nothing copied");
+      Say(from + ": " + Status(r.status) + reason + "; nothing copied");
       return 1;
     case catalogue::CopyResult::kTargetHolds:
-      Say(Shown(to) + " already holds items; nothing copied");
+      Say(to + " already holds items; nothing copied");
       return 1;
     case catalogue::CopyResult::kTargetFailed:
-      Say(Shown(to) + ": " + Status(r.status) + reason + "; nothing copied");
+      Say(to + ": " + Status(r.status) + reason + "; nothing copied");
       return 1;
     case catalogue::CopyResult::kCopyStopped:
-      Say(Shown(to) + ": " + Status(r.status) + reason + " after " +
-          std::to_string(r.items) +
-          " items; run TINIT on it before moving again");
+      Say(to + ": " + Status(r.status) + reason +
+          "; nothing copied, the target is as it was");
       return 1;
   }
   return 1;

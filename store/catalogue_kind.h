@@ -35,6 +35,15 @@ class CatalogueKind {
   virtual FileStatus Rewrite(const Listem& area) = 0;
   virtual FileStatus Delete(const Listem& area) = 0;
 
+  // The load of CatalogueLoad, on a catalogue held alone: begins one
+  // transaction, in which the seed is removed ("00" and *holds_items, the
+  // transaction undone, when another item is there); adds items to it;
+  // commits it durably; or undoes it quietly. A failure undoes it too.
+  virtual FileStatus BeginLoad(bool* holds_items) = 0;
+  virtual FileStatus Load(const Listem& item) = 0;
+  virtual FileStatus CommitLoad() = 0;
+  virtual void UndoLoad() = 0;
+
   // Kinds are made only by NewKind, so a delete frees what it allocated.
   static void* operator new(std::size_t) = delete;
   static void* operator new(std::size_t, void* memory) noexcept {

@@ -67,7 +67,9 @@ void SqliteFile::FinalizeAll() {
   for (KeyOrderStatements& order : orders)
     for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
       s->Finalize();
-  for (SqliteStmt* s : {&insert, &update, &remove, &duplicates}) s->Finalize();
+  for (SqliteStmt* s :
+       {&insert, &update, &remove, &duplicates, &seed_removal, &any_item})
+    s->Finalize();
 }
 
 // An updater leaves a single file at rest. A reader writes nothing.

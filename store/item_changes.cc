@@ -1,5 +1,6 @@
 // The changes a handle makes: write, rewrite and delete by number, each one
-// durable transaction through the rollback journal.
+// durable transaction through the rollback journal; and a load of many
+// items, all in one.
 #include "sqlite_file.h"
 #include "status_mapping.h"
 
@@ -14,6 +15,13 @@ constexpr SqlText kRemoveSql = "DELETE FROM listem WHERE number = ?1";
 constexpr SqlText kDuplicateSql =
     "SELECT EXISTS(SELECT 1 FROM listem WHERE title = ?2 AND number <> ?1) "
     "OR EXISTS(SELECT 1 FROM listem WHERE package = ?3 AND number <> ?1)";
+constexpr SqlText kSeedRemovalSql =
+    "DELETE FROM listem WHERE number = ?1 AND title = ?2 AND package = ?3 "
+    "AND artist = ?4";
+constexpr SqlText kAnyItemSql = "SELECT EXISTS(SELECT 1 FROM listem)";
+
+// The item TINIT stores: number 00000, every other byte 0x00.
+constexpr Listem kSeed = {{'0', '0', '0', '0', '0'}, {}, {}, {}};
 
 }  // namespace
 
@@ -44,15 +52,19 @@ FileStatus SqliteFile::Store(bool replace, const Listem& area) {
   SqliteStmt* stmt = replace ? Ready(update, kUpdateSql, &status)
                              : Ready(insert, kInsertSql, &status);
   if (stmt == nullptr) return status;
-  stmt->BindBytes(1, area.number, sizeof area.number);
-  stmt->BindBytes(2, area.title, sizeof area.title);
-  stmt->BindBytes(3, area.package, sizeof area.package);
-  stmt->BindBytes(4, area.artist, sizeof area.artist);
+  BindItem(stmt, area);
   int rc = stmt->Step();
   stmt->Reset();
   if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());  // "22" too
   if (replace && sqlite3_changes(db) == 0) return kNotFound;
   return duplicate ? kDuplicateAlternate : kSuccess;
+}
+
+void SqliteFile::BindItem(SqliteStmt* stmt, const Listem& area) {
+  stmt->BindBytes(1, area.number, sizeof area.number);
+  stmt->BindBytes(2, area.title, sizeof area.title);
+  stmt->BindBytes(3, area.package, sizeof area.package);
+  stmt->BindBytes(4, area.artist, sizeof area.artist);
 }
 
 FileStatus SqliteFile::Remove(const Listem& area) {
@@ -65,6 +77,70 @@ FileStatus SqliteFile::Remove(const Listem& area) {
   stmt->Reset();
   if (rc != SQLITE_DONE) return Engine(rc, stmt->step_errno());
   return sqlite3_changes(db) == 0 ? kNotFound : kSuccess;
+}
+
+// The load is one transaction on the file held alone. The rollback journal
+// keeps only the pages the file had before it, which a catalogue without
+// items keeps few of; the pages of the items go to the file itself. So a
+// kill or a failure at any moment, even when the page cache spills to the
+// file, leaves a hot journal that the next open rolls back to the
+// catalogue as it was.
+FileStatus SqliteFile::BeginLoad(bool* holds_items) {
+  Park();
+  *holds_items = false;
+  int rc = RunSql(db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Engine(rc);
+  FileStatus status = kSuccess;
+  SqliteStmt* removal = Ready(seed_removal, kSeedRemovalSql, &status);
+  if (removal == nullptr) {
+    UndoLoad();
+    return status;
+  }
+  BindItem(removal, kSeed);
+  rc = removal->Step();
+  removal->Reset();
+  if (rc != SQLITE_DONE) return LoadFailed(rc, removal->step_errno());
+  SqliteStmt* any = Ready(any_item, kAnyItemSql, &status);
+  if (any == nullptr) {
+    UndoLoad();
+    return status;
+  }
+  rc = any->Step();
+  *holds_items = rc == SQLITE_ROW && sqlite3_column_int(any->get(), 0) != 0;
+  any->Reset();
+  if (rc != SQLITE_ROW) return LoadFailed(rc, any->step_errno());
+  if (*holds_items) UndoLoad();
+  return kSuccess;
+}
+
+FileStatus SqliteFile::Load(const Listem& item) {
+  FileStatus status = kSuccess;
+  SqliteStmt* stmt = Ready(insert, kInsertSql, &status);
+  if (stmt == nullptr) {
+    UndoLoad();
+    return status;
+  }
+  BindItem(stmt, item);
+  int rc = stmt->Step();
+  stmt->Reset();
+  return rc == SQLITE_DONE ? kSuccess : LoadFailed(rc, stmt->step_errno());
+}
+
+FileStatus SqliteFile::CommitLoad() {
+  int rc = RunSql(db, "COMMIT");
+  return rc == SQLITE_OK ? kSuccess : LoadFailed(rc);
+}
+
+FileStatus SqliteFile::LoadFailed(int rc, int step_errno) {
+  FileStatus status = Engine(rc, step_errno);
+  UndoLoad();
+  return status;
+}
+
+// The engine may have undone the transaction itself (a full disk can): a
+// rollback then finds none, which is as well.
+void SqliteFile::UndoLoad() {
+  if (sqlite3_get_autocommit(db) == 0) RunSql(db, "ROLLBACK");
 }
 
 }  // namespace catalogue

@@ -46,6 +46,11 @@ class ServerCatalogue : public CatalogueKind {
   FileStatus Write(const Listem& area) override;
   FileStatus Rewrite(const Listem& area) override;
   FileStatus Delete(const Listem& area) override;
+  // server_load.cc: the load, one transaction of batches of items.
+  FileStatus BeginLoad(bool* holds_items) override;
+  FileStatus Load(const Listem& item) override;
+  FileStatus CommitLoad() override;
+  void UndoLoad() override;
 
  private:
   // server_catalogue.cc: the open.
@@ -68,6 +73,10 @@ class ServerCatalogue : public CatalogueKind {
   FileStatus Change(const ServerSql& sql, bool* prepared, const Listem& area,
                     int count);
 
+  // server_load.cc.
+  FileStatus SendBatch();
+  FileStatus LoadFailed(const PgResult& result);
+
   const PqLibrary* pq_ = nullptr;
   PgConnection conn_;
   Mode mode_ = Mode::kInput;
@@ -89,6 +98,14 @@ class ServerCatalogue : public CatalogueKind {
   bool order_prepared_[std::size(kServerOrderSql)][4] = {};
   bool insert_prepared_ = false, update_prepared_ = false,
        remove_prepared_ = false;
+
+  // The items of a load not yet sent, end to end: a batch is one statement
+  // and one round trip, and the memory a load takes is this, however many
+  // items it has.
+  static constexpr int kLoadBatch = 1024;
+  char batch_[kLoadBatch * sizeof(Listem)];
+  int batched_ = 0;
+  bool seed_removal_prepared_ = false, load_prepared_ = false;
 };
 
 }  // namespace catalogue

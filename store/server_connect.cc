@@ -6,53 +6,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "status_mapping.h"
 #include "lock_wait.h"
 #include "run_end.h"
+#include "uri_secrets.h"
 
 namespace catalogue {
 namespace {
 
 constexpr long long kDefaultConnectMs = 5000;
 
-// The password of the URI being used, in the forms it may be met in: as
-// written (percent-encoded) and as the client library read it.
-std::string g_secrets[2];
-
-// The password as written: between the first ':' and the last '@' of the
-// part after "://" and before the path.
-std::string WrittenPassword(const char* uri) {
-  const char* start = std::strstr(uri, "://");
-  if (start == nullptr) return "";
-  start += 3;
-  const char* end = start + std::strcspn(start, "/?#");
-  std::string authority(start, end);
-  std::size_t at = authority.rfind('@');
-  if (at == std::string::npos) return "";
-  std::size_t colon = authority.find(':');
-  if (colon == std::string::npos || colon > at) return "";
-  return authority.substr(colon + 1, at - colon - 1);
-}
+// The passwords of the URI being used, in every form they may be met in.
+std::vector<std::string> g_secrets;
 
 // What the URI asks, read by the client library: false when it cannot be
-// read. Notes its password and its connect_timeout (0 when it sets none).
+// read. Notes its passwords and its connect_timeout (0 when it sets none).
 bool ReadUri(const PqLibrary& pq, const char* uri, long long* timeout_ms) {
-  g_secrets[0] = WrittenPassword(uri);
-  g_secrets[1].clear();
+  UriSecrets secrets = SecretsOf(&pq, uri);
+  // Kept from every URI of the run: a message may come later from any.
+  g_secrets.insert(g_secrets.end(), secrets.read.begin(), secrets.read.end());
+  std::string text = uri;
+  for (const auto& [first, last] : secrets.written)
+    g_secrets.push_back(text.substr(first, last - first));
   *timeout_ms = 0;
+  if (!secrets.readable) return false;
   char* error = nullptr;
   PQconninfoOption* options = pq.PQconninfoParse(uri, &error);
-  // The library's words about a URI it cannot read may quote any part of
-  // it, the password too: they are not shown.
   if (error != nullptr) std::free(error);
   if (options == nullptr) return false;
-  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
-    if (o->val == nullptr) continue;
-    if (std::strcmp(o->keyword, "password") == 0) g_secrets[1] = o->val;
-    if (std::strcmp(o->keyword, "connect_timeout") == 0)
+  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
+    if (o->val != nullptr && std::strcmp(o->keyword, "connect_timeout") == 0)
       *timeout_ms = std::atoll(o->val) * 1000;
-  }
   pq.PQconninfoFree(options);
   return true;
 }
@@ -96,8 +82,7 @@ void NoteServerMessage(const char* message) {
     space = false;
     text += c >= 0x21 && c < 0x7F ? static_cast<char>(c) : '?';
   }
-  Redact(&text, g_secrets[0]);
-  Redact(&text, g_secrets[1]);
+  for (const std::string& secret : g_secrets) Redact(&text, secret);
   SetFailureDetail(text.c_str());
 }
 

@@ -2,6 +2,7 @@
 // the key orders and the changes. Values are always parameters.
 #pragma once
 
+#include <cstddef>
 #include <iterator>
 
 #include "record.h"
@@ -148,5 +149,26 @@ inline constexpr ServerSql kUpdateServerSql = {
 #undef SHARED_FIELDS
 inline constexpr ServerSql kRemoveServerSql = {
     "remove", "DELETE FROM listem WHERE number = $1::bytea"};
+
+// A load: the seed that TINIT stores goes ($1 to $4 its fields); whether
+// any other item stands; and items added a batch at a time, every item of
+// a batch in one value, its records end to end, each cut into its fields
+// by the server.
+inline constexpr ServerSql kSeedRemovalServerSql = {
+    "seed_removal",
+    "DELETE FROM listem WHERE number = $1::bytea AND title = $2::bytea AND "
+    "package = $3::bytea AND artist = $4::bytea"};
+inline constexpr SqlText kAnyItemSql = "SELECT EXISTS (SELECT 1 FROM listem)";
+inline constexpr ServerSql kLoadServerSql = {
+    "load",
+    "INSERT INTO listem (number, title, package, artist) "
+    "SELECT substring($1::bytea FROM i * 77 + 1 FOR 5), "
+    "substring($1::bytea FROM i * 77 + 6 FOR 32), "
+    "substring($1::bytea FROM i * 77 + 38 FOR 8), "
+    "substring($1::bytea FROM i * 77 + 46 FOR 32) "
+    "FROM generate_series(0, length($1::bytea) / 77 - 1) AS i ORDER BY i"};
+static_assert(kRecordLength == 77 && offsetof(Listem, title) == 5 &&
+              offsetof(Listem, package) == 37 && offsetof(Listem, artist) == 45,
+              "kLoadServerSql cuts records of this layout");
 
 }  // namespace catalogue

@@ -24,7 +24,7 @@ struct SqliteFile final : CatalogueKind {
   Mode mode = Mode::kInput;
   // Prepared on first use and kept for the life of the handle.
   KeyOrderStatements orders[std::size(kKeyTable)];
-  SqliteStmt insert, update, remove, duplicates;
+  SqliteStmt insert, update, remove, duplicates, seed_removal, any_item;
 
   // The read position: the key of reference and where the next read goes on
   // from. `cursor` streams the current order; a change parks it (resets it,
@@ -53,6 +53,10 @@ struct SqliteFile final : CatalogueKind {
   FileStatus Write(const Listem& area) override { return Store(false, area); }
   FileStatus Rewrite(const Listem& area) override { return Store(true, area); }
   FileStatus Delete(const Listem& area) override { return Remove(area); }
+  FileStatus BeginLoad(bool* holds_items) override;
+  FileStatus Load(const Listem& item) override;
+  FileStatus CommitLoad() override;
+  void UndoLoad() override;
 
   // The connection (engine_connection.cc). The destructor closes quietly;
   // Finish is the close of a handle that was open.
@@ -77,6 +81,10 @@ struct SqliteFile final : CatalogueKind {
   FileStatus Store(bool replace, const Listem& area);
   FileStatus Remove(const Listem& area);
   FileStatus Duplicates(const Listem& area, bool* duplicate);
+  // Binds the four fields of `area` to ?1 to ?4 of `stmt`.
+  static void BindItem(SqliteStmt* stmt, const Listem& area);
+  // The status of a failed step of the load, which is then undone.
+  FileStatus LoadFailed(int rc, int step_errno = 0);
 };
 
 }  // namespace catalogue

@@ -81,6 +81,7 @@ class KeyedFile {
   FileStatus status_ = kSuccess;
 
   friend void CloseAllFiles();
+  friend class CatalogueLoad;
 };
 
 // Closes every handle that is still open, quietly. The end of the run

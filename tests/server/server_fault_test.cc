@@ -336,6 +336,13 @@ struct UriCase {
 class ServerUri : public testing::TestWithParam<UriCase> {};
 
 constexpr char kPassword[] = "s3cret-PW";
+// What every written form of it below keeps, encoded or not.
+constexpr char kPasswordPart[] = "3cret";
+
+void ExpectNoPassword(const harness::ProcessResult& r) {
+  EXPECT_EQ(std::string::npos, r.err.find(kPasswordPart)) << harness::Escaped(r.err);
+  EXPECT_EQ(std::string::npos, r.out.find(kPasswordPart)) << harness::Escaped(r.out);
+}
 
 TEST_P(ServerUri, StatusWithinTheBoundAndNoPassword) {
   const UriCase& u = GetParam();
@@ -351,8 +358,24 @@ TEST_P(ServerUri, StatusWithinTheBoundAndNoPassword) {
     harness::ProcessResult r = harness::RunChild(ProgramOn(c, program, uri), "", 20000);
     EXPECT_LE(harness::NowMs() - start, u.at_most_ms);
     ExpectReport(r, u.status, program, true);
-    EXPECT_EQ(std::string::npos, r.err.find(kPassword)) << harness::Escaped(r.err);
-    EXPECT_EQ(std::string::npos, r.out.find(kPassword));
+    ExpectNoPassword(r);
+  }
+  // tunez-move shows the places it names, from the server and to it.
+  harness::ChildOptions tinit = ProgramOn(c, "TINIT", "from.dat");
+  ASSERT_EQ(0, harness::RunChild(tinit, "", 20000).exit_code);
+  harness::ChildOptions move = tinit;
+  move.file = harness::ProgramPath("tunez-move");
+  move.env = {};
+  for (auto argv : {std::vector<std::string>{"tunez-move", uri, "to.dat"},
+                    std::vector<std::string>{"tunez-move", "from.dat", uri}}) {
+    SCOPED_TRACE(argv[1]);
+    move.argv = argv;
+    harness::ProcessResult r = harness::RunChild(move, "", 20000);
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("file status ") + u.status))
+        << harness::Escaped(r.err);
+    ExpectNoPassword(r);
   }
 }
 
@@ -369,9 +392,28 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"ClosedPort",
                 std::string("postgresql://me:") + kPassword + "@127.0.0.1:1/db",
                 "30", 1000},
+        UriCase{"ClosedPortPasswordEncoded",
+                "postgresql://me:%733cret%2DPW?x@127.0.0.1:1/db", "30", 1000},
+        UriCase{"ClosedPortPasswordInTheQuery",
+                std::string("postgresql://127.0.0.1:1/x?password=") +
+                    kPassword + "&user=postgres",
+                "30", 1000},
+        UriCase{"ClosedPortPasswordNameEncoded",
+                "postgresql://127.0.0.1:1/x?pass%77ord=%733cret-PW", "30", 1000},
+        UriCase{"ClosedPortKeyPassword",
+                std::string("postgresql://127.0.0.1:1/x?sslpassword=") +
+                    kPassword,
+                "30", 1000},
+        UriCase{"PasswordNameInCapitals",
+                std::string("postgresql://127.0.0.1:1/x?PASSWORD=") + kPassword,
+                "30", 1000},
         UriCase{"NoSuchDatabase",
                 std::string("postgresql://postgres:") + kPassword +
                     "@127.0.0.1:$PORT/no_such_database",
+                "35", 1000},
+        UriCase{"NoSuchDatabasePasswordInTheQuery",
+                std::string("postgresql://127.0.0.1:$PORT/no_such_database?"
+                            "user=postgres&password=") + kPassword,
                 "35", 1000},
         UriCase{"NoSchemaInThePath",
                 std::string("postgresql://postgres:") + kPassword +
