@@ -1,6 +1,8 @@
 // tunez-move between the two kinds of catalogue, and TUNEZ_CATALOGUE as the
 // programs read it.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include "built_programs.h"
 #include "child_process.h"
 #include "escaped.h"
+#include "monotonic_clock.h"
+#include "test_server.h"
 
 namespace {
 
@@ -88,6 +92,84 @@ TEST(MoveRefused, TargetHoldingItemsOrNoSource) {
       EXPECT_EQ(std::vector<std::string>{"<no listem>"}, target.Items());
   }
 }
+
+// A catalogue of `count` items, made by SQL rather than by TUNEZ so that
+// it can be large; titles in another order than the numbers.
+void MakeLarge(const TestCatalogue& c, int count) {
+  c.Make({});
+  std::string n = std::to_string(count);
+  if (c.kind() == Kind::kFile)
+    c.Exec(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < " + n + ") INSERT INTO listem SELECT "
+            "CAST(printf('%05d', i) AS BLOB), "
+            "CAST(printf('%-32s', 'TITLE ' || (i * 7919 % " + n + ")) AS BLOB), "
+            "CAST('CD      ' AS BLOB), CAST(printf('%-32s', 'ARTIST ' || i) "
+            "AS BLOB) FROM n").c_str());
+  else
+    c.Exec(("INSERT INTO listem SELECT convert_to(lpad(i::text, 5, '0'), "
+            "'UTF8'), convert_to(rpad('TITLE ' || (i * 7919 % " + n + "), 32), "
+            "'UTF8'), convert_to('CD      ', 'UTF8'), convert_to(rpad('ARTIST ' "
+            "|| i, 32), 'UTF8') FROM generate_series(1, " + n + ") AS i").c_str());
+}
+
+// Whether the copy into `to` is under way: on a server, its transaction
+// holds the table for its changes; in a file, pages of items stand in the
+// file beyond what it held, kept out of sight by the journal only.
+bool CopyUnderWay(const TestCatalogue& to, off_t size_before) {
+  if (to.kind() == Kind::kServer)
+    return ServerRows(to.server_uri(),
+                      "SELECT 1 FROM pg_locks l JOIN pg_class c ON c.oid = "
+                      "l.relation WHERE c.relname = 'listem' AND "
+                      "c.relnamespace = '" + to.schema() + "'::regnamespace "
+                      "AND l.mode = 'RowExclusiveLock' AND l.granted")
+               .size() == 1;
+  struct stat st;
+  return stat(to.place().c_str(), &st) == 0 && st.st_size > 4 * size_before;
+}
+
+// A copy killed in the middle leaves the target as it was, the seed
+// included; the next copy then completes.
+class MoveKilled : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveKilled, InTheMiddleLeavesTheTargetAsItWas) {
+  const MoveCase& m = GetParam();
+  TestCatalogue from(m.from), to(m.to);
+  MakeLarge(from, 60000);
+  to.Make({});
+  std::string before = to.Snapshot();
+  struct stat st;
+  off_t size_before = stat(to.place().c_str(), &st) == 0 ? st.st_size : 0;
+  harness::ChildProcess move;
+  ASSERT_TRUE(move.Start(Move(from, to)));
+  long long deadline = harness::NowMs() + 60000;
+  bool under_way = false;
+  while (!move.ended() && harness::NowMs() < deadline &&
+         !(under_way = CopyUnderWay(to, size_before)))
+    move.Pump(2000);
+  move.Kill(SIGKILL);
+  harness::ProcessResult r = move.Wait(20000);
+  ASSERT_TRUE(under_way) << "the copy ended before it was seen under way: "
+                         << harness::Escaped(r.err);
+  EXPECT_EQ(SIGKILL, r.term_signal);
+  // A listing shows no item: the first open rolls the file's journal back.
+  harness::ProcessResult listed = to.Run("TLIST", "");
+  EXPECT_EQ(0, listed.exit_code) << harness::Escaped(listed.err);
+  EXPECT_NE(std::string::npos, listed.out.find("00000")) << listed.out;
+  EXPECT_EQ((std::vector<std::string>{"00000|<0>|<0>|<0>"}), to.Items());
+  EXPECT_EQ("ok", to.Integrity());
+  EXPECT_TRUE(before == to.Snapshot()) << "the target changed";
+
+  r = harness::RunChild(Move(from, to), "", 120000);
+  EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
+  EXPECT_EQ("tunez-move: 60001 items copied from ", r.out.substr(0, 36));
+  EXPECT_EQ(from.Items(), to.Items());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MoveKilled,
+    testing::Values(MoveCase{"FileToServer", Kind::kFile, Kind::kServer, true},
+                    MoveCase{"ServerToFile", Kind::kServer, Kind::kFile, true}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // TUNEZ_CATALOGUE unset or empty: tunez.dat here; any other value that is
 // no URI: that file, relative to the current directory.
