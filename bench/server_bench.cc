@@ -281,6 +281,33 @@ void DurableChanges(bench::ResultTable& table, const std::string& uri) {
   }
 }
 
+// tunez-move of the whole catalogue, one run each way: from the server to
+// a new file, and from the file into a new schema on the server.
+void Moves(bench::ResultTable& table, const std::string& file_dir,
+           const std::string& moved_dir, const std::string& uri) {
+  std::string target = uri.substr(0, uri.rfind("%3D") + 3) + "bench_moved";
+  Launch schema("/usr/bin/psql", file_dir);
+  schema.args = {"-X", "-q", uri, "-c", "CREATE SCHEMA bench_moved"};
+  bench::RunTimed(schema);
+  struct Way {
+    const char* figure;
+    std::string from, to;
+  } ways[] = {
+      {"tunez-move, 99,999 items, server to a new file", uri,
+       moved_dir + "/tunez.dat"},
+      {"tunez-move, 99,999 items, file to a new schema", file_dir + "/tunez.dat",
+       target},
+  };
+  for (const Way& way : ways) {
+    Launch move(harness::ProgramPath("tunez-move"), file_dir);
+    move.args = {way.from, way.to};
+    harness::ProcessResult r = bench::RunTimed(move);
+    table.AddInfo(way.figure, Seconds(r.seconds),
+                  std::to_string(static_cast<long>(r.max_rss_kib)) +
+                      " KiB peak memory");
+  }
+}
+
 double ToFirstByte(const Launch& launch) {
   double s = bench::RunTimed(launch).first_out_seconds;
   if (s < 0) bench::Fail(launch.path + " showed nothing");
@@ -325,5 +352,6 @@ int main(int argc, char** argv) {
   Listings(table, file_dir, server.uri(), work.path() + "/listing.txt");
   TitleSearch(table, server.uri());
   DurableChanges(table, server.uri());
+  Moves(table, file_dir, work.Sub("moved"), server.uri());
   table.Print();
 }

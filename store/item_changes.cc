@@ -138,9 +138,13 @@ FileStatus SqliteFile::LoadFailed(int rc, int step_errno) {
 }
 
 // The engine may have undone the transaction itself (a full disk can): a
-// rollback then finds none, which is as well.
+// rollback then finds none, which is as well. After a failed write the
+// engine may leave the undoing to the next look at the file, which brings
+// the file back from the journal: one is taken at once, so that the file
+// is as it was when the handle closes.
 void SqliteFile::UndoLoad() {
   if (sqlite3_get_autocommit(db) == 0) RunSql(db, "ROLLBACK");
+  RunSql(db, "SELECT count(*) FROM file_declaration");
 }
 
 }  // namespace catalogue

@@ -1,6 +1,7 @@
 // tunez-move between the two kinds of catalogue, and TUNEZ_CATALOGUE as the
 // programs read it.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,76 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, MoveKilled,
     testing::Values(MoveCase{"FileToServer", Kind::kFile, Kind::kServer, true},
                     MoveCase{"ServerToFile", Kind::kServer, Kind::kFile, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A copy that finds the target's disk full stops with "24" and leaves the
+// target as it was: the file kind on a small tmpfs, a server whose data
+// directory is on one.
+void IntoAFullFile() {
+  TempDir place;
+  if (std::string why = MountSmallTmpfs(place.path(), "4m"); !why.empty())
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  TestCatalogue from(Kind::kServer);
+  MakeLarge(from, 30000);
+  harness::ChildOptions tinit;
+  tinit.file = harness::ProgramPath("TINIT");
+  tinit.argv = {"TINIT"};
+  tinit.dir = place.path();
+  ASSERT_EQ(0, harness::RunChild(tinit, "", 20000).exit_code);
+  std::string target = place.File();
+  std::string before = ReadFileBytes(target);
+  FillUp(place.path(), 1 << 20);
+  harness::ChildOptions move = tinit;
+  move.file = harness::ProgramPath("tunez-move");
+  move.argv = {"tunez-move", from.place(), target};
+  harness::ProcessResult r = harness::RunChild(move, "", 60000);
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_NE(std::string::npos,
+            r.err.find("file status 24; nothing copied, the target is as it was"))
+      << harness::Escaped(r.err);
+  EXPECT_TRUE(before == ReadFileBytes(target)) << "the target changed";
+  EXPECT_EQ("filler tunez.dat", place.Listing());
+  EXPECT_EQ(std::vector<std::string>{"00000|<0>|<0>|<0>"}, Items(target));
+  umount2(place.path().c_str(), MNT_DETACH);
+}
+
+void IntoAFullServer() {
+  TempDir place;
+  if (std::string why = MountSmallTmpfs(place.path(), "64m"); !why.empty())
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  {
+    OwnServer server({"autovacuum=off"}, place.path());
+    ASSERT_TRUE(server.started());
+    TestCatalogue to(Kind::kServer, server.uri()), from(Kind::kFile);
+    to.Make({});
+    std::string before = to.Snapshot();
+    MakeLarge(from, 60000);
+    FillUp(place.path(), 4 << 20);
+    harness::ProcessResult r = harness::RunChild(Move(from, to), "", 60000);
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_NE(std::string::npos, r.err.find("file status 24 ("))
+        << harness::Escaped(r.err);
+    EXPECT_NE(std::string::npos, r.err.find("nothing copied, the target is as it was"))
+        << harness::Escaped(r.err);
+    unlink((place.path() + "/filler").c_str());
+    EXPECT_EQ(before, to.Snapshot());
+  }
+  umount2(place.path().c_str(), MNT_DETACH);
+}
+
+struct FullCase {
+  const char* name;
+  void (*run)();
+};
+
+class MoveOntoAFullDisk : public testing::TestWithParam<FullCase> {};
+
+TEST_P(MoveOntoAFullDisk, StopsWithTheTargetAsItWas) { GetParam().run(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, MoveOntoAFullDisk,
+    testing::Values(FullCase{"File", IntoAFullFile},
+                    FullCase{"Server", IntoAFullServer}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // TUNEZ_CATALOGUE unset or empty: tunez.dat here; any other value that is

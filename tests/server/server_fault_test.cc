@@ -168,25 +168,17 @@ void TwoUpdatersTogether() {
 // The server's data directory on a small tmpfs, filled up: the adds that
 // find no room end with 24; what was acknowledged stays.
 void ServerDiskFull() {
-  if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
-      mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   TempDir place;
-  ASSERT_EQ(0, mount("tmpfs", place.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     "size=64m,mode=0755"));
+  if (std::string why = MountSmallTmpfs(place.path(), "64m"); !why.empty())
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
   {
     OwnServer server({"autovacuum=off"}, place.path());
     ASSERT_TRUE(server.started());
     TestCatalogue c(Kind::kServer, server.uri());
     c.Make({});
     // Everything but the server's own files: a file as large as the room.
+    FillUp(place.path());
     std::string filler = place.path() + "/filler";
-    {
-      std::ofstream out(filler, std::ios::binary);
-      std::string block(1 << 16, 'x');
-      while (out.write(block.data(), block.size())) {
-      }
-    }
     harness::ProcessResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
     int acknowledged = CountOf(r.out, kAnother);
     EXPECT_EQ(99, r.exit_code);
