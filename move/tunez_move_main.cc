@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "the seed. Each is a catalogue file's path or a postgresql:// (or\n"
     "postgres://) URI, as TUNEZ_CATALOGUE takes them. TO must hold no items:\n"
     "no catalogue at all, or only the seed item that TINIT stores. Both are\n"
-    "held while it copies: no other program changes either.\n"
+    "held while it copies: no other program changes either. The copy is\n"
+    "whole or absent: if it stops, TO is left as it was.\n"
     "Manual: man tunez-move\n";
 
 void Say(const std::string& line) {
