@@ -18,7 +18,7 @@ case $seconds in
 esac
 
 . "$top/scripts/packages.sh"
-need_packages cmake make g++ libsqlite3-dev clang libclang-rt-dev
+need_packages cmake make g++ libsqlite3-dev libpq-dev clang libclang-rt-dev
 
 build="$top/build-fuzz"
 work="$build/fuzz-run"

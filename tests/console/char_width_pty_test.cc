@@ -70,8 +70,7 @@ TEST_P(Widths, EraseAndRestoreMoveByTheColumns) {
     TempDir dir;
     ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
     PtyProcess p;
-    if (!StartProgramAt(p, dir.path(), "TUNEZ"))
-      GTEST_SKIP() << "no pseudo-terminal: " << p.error();
+    PTY_START_OR_SKIP(StartProgramAt(p, dir.path(), "TUNEZ"), p);
     ASSERT_TRUE(p.WaitFor("ENTER MUSIC TITLE.\r\n"));
     ASSERT_TRUE(p.Send(typed + keys + "\r\r\rn\r"));
     PtyExit end = p.Wait();

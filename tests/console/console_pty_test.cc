@@ -77,8 +77,7 @@ class Probe : public testing::Test {
   std::string input_file_;
 };
 
-#define START_OR_SKIP(...) \
-  if (!Start(__VA_ARGS__)) GTEST_SKIP() << "no pseudo-terminal: " << p_.error()
+#define START_OR_SKIP(...) PTY_START_OR_SKIP(Start(__VA_ARGS__), p_)
 
 struct Typing {
   const char* name;
@@ -138,7 +137,7 @@ TEST_F(Probe, KeysTypedBeforeTheStartAreKept) {
   options.typed_ahead = "AB\r";
   if (!Start("8", options)) {
     ASSERT_EQ(std::string::npos, p_.error().find("typed ahead")) << p_.error();
-    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+    PTY_START_OR_SKIP(false, p_);
   }
   ExpectExit(0);
   // The kernel echoes the keys (its mode then), and turns CR into LF.
@@ -229,7 +228,7 @@ TEST_F(Probe, CtrlCJustBeforeTheReadOfAKeyIsNotLost) {
   } else {
     unsetenv("ASAN_OPTIONS");
   }
-  if (!started) GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  PTY_START_OR_SKIP(started, p_);
   ASSERT_TRUE(p_.WaitFor("A8>"));
   timespec settle = {0, 400000000};  // past the first slow read
   nanosleep(&settle, nullptr);

@@ -271,8 +271,7 @@ TEST_P(StoredBytes, ShownAsQuestionMarksAndLeftAsTheyAre) {
   std::string out;
   if (s.pty) {
     PtyProcess pty;
-    if (!StartProgramAt(pty, dir_.path(), s.program))
-      GTEST_SKIP() << "no pseudo-terminal: " << pty.error();
+    PTY_START_OR_SKIP(StartProgramAt(pty, dir_.path(), s.program), pty);
     ASSERT_TRUE(pty.WaitFor(s.first_prompt));
     ASSERT_TRUE(pty.Send(s.keys));
     PtyExit end = pty.Wait();
@@ -355,8 +354,7 @@ TEST(TypedC1Controls, AreNeverStored) {
     ASSERT_EQ(0, RunProgram(dir.path(), "TINIT", "").exit_code);
     if (pty) {
       PtyProcess p;
-      if (!StartProgramAt(p, dir.path(), "TUNEZ"))
-        GTEST_SKIP() << "no pseudo-terminal: " << p.error();
+      PTY_START_OR_SKIP(StartProgramAt(p, dir.path(), "TUNEZ"), p);
       ASSERT_TRUE(p.WaitFor("ENTER MUSIC TITLE.\r\n"));
       ASSERT_TRUE(p.Send(keys + "n\r"));
       PtyExit end = p.Wait();

@@ -210,6 +210,15 @@ bool InTimedPoll(pid_t pid) {
 
 }  // namespace
 
+bool PseudoTerminalsAvailable() {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  close(master);
+  close(slave);
+  return true;
+}
+
 PtyProcess::~PtyProcess() {
   KillAll();
   for (int fd : {master_, pipe_, status_, command_})

@@ -45,6 +45,24 @@ struct PtyOptions {
 // character: what a program must leave behind.
 bool SameSettings(const termios& a, const termios& b);
 
+// True when this machine gives out pseudo-terminals at all. A test may skip
+// where it does not; anywhere else a program that fails to start at one is
+// a failure, never a skip.
+bool PseudoTerminalsAvailable();
+
+// Starts a program at a pseudo-terminal (`started` is the start call) and
+// ends the test where it did not start: skipped where the machine has no
+// pseudo-terminals, failed anywhere else.
+#define PTY_START_OR_SKIP(started, process)                          \
+  do {                                                               \
+    if (!(started)) {                                                \
+      if (!PseudoTerminalsAvailable())                               \
+        GTEST_SKIP() << "no pseudo-terminal: " << (process).error(); \
+      FAIL() << "the program did not start at a pseudo-terminal: "   \
+             << (process).error();                                   \
+    }                                                                \
+  } while (false)
+
 struct PtyExit {
   bool exited = false;  // and then `code`
   int code = -1;

@@ -61,8 +61,7 @@ TEST_P(ChangeFieldNumberAtTerminal, EchoBellAndEnd) {
   const FieldKeys& k = GetParam();
   PtyOptions options;
   options.cwd = dir_.path();
-  if (!p_.Start(ProgramPath("TUNEZCHG"), options))
-    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  PTY_START_OR_SKIP(p_.Start(ProgramPath("TUNEZCHG"), options), p_);
   ASSERT_TRUE(p_.WaitFor("TO MODIFY\r\n")) << Visible(p_.output());
   p_.Send("bad\r");
   ASSERT_TRUE(p_.WaitFor("(Y/N)?\r\n")) << Visible(p_.output());

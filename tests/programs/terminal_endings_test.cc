@@ -304,11 +304,7 @@ class AtTerminal : public testing::Test {
   PtyProcess p_;
 };
 
-#define START_OR_SKIP(...)                                  \
-  do {                                                      \
-    if (!Start(__VA_ARGS__))                                \
-      GTEST_SKIP() << "no pseudo-terminal: " << p_.error(); \
-  } while (false)
+#define START_OR_SKIP(...) PTY_START_OR_SKIP(Start(__VA_ARGS__), p_)
 
 class Endings
     : public AtTerminal,
@@ -606,8 +602,7 @@ TEST_F(AtTerminal, CtrlCStopsTheShellLoop) {
                   "echo LOOP DONE",
                   ProgramPath("TUNEZ")};
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
-  if (!p_.Start("/bin/bash", options))
-    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  PTY_START_OR_SKIP(p_.Start("/bin/bash", options), p_);
   ASSERT_TRUE(p_.WaitFor("ENTER MUSIC TITLE.\r\n")) << Visible(p_.output());
   p_.Send("ab");
   ASSERT_TRUE(p_.WaitFor("ab"));
@@ -627,8 +622,7 @@ TEST_F(AtTerminal, CtrlCGivesTheShellPromptALineOfItsOwn) {
   options.cwd = dir_.path();
   options.args = {"--norc", "--noprofile", "-i"};
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
-  if (!p_.Start("/bin/bash", options))
-    GTEST_SKIP() << "no pseudo-terminal: " << p_.error();
+  PTY_START_OR_SKIP(p_.Start("/bin/bash", options), p_);
   p_.Send("unset HISTFILE; PS1='P''> '\r");  // no history written
   ASSERT_TRUE(p_.WaitFor("P> ")) << Visible(p_.output());
   p_.Send(ProgramPath("TUNEZ") + "\r");
