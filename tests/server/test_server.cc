@@ -104,6 +104,9 @@ void FillUp(const std::string& dir, long room) {
     }
   }
   struct stat st;
-  if (room > 0 && stat(filler.c_str(), &st) == 0)
-    truncate(filler.c_str(), st.st_size > room ? st.st_size - room : 0);
+  if (room > 0 && (stat(filler.c_str(), &st) != 0 ||
+                   truncate(filler.c_str(),
+                            st.st_size > room ? st.st_size - room : 0) != 0))
+    ADD_FAILURE() << "cannot give room back on " << dir << ": "
+                  << std::strerror(errno);
 }
