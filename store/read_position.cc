@@ -2,30 +2,12 @@
 // order, and the cursor that streams that order.
 #include <cstring>
 
+#include "key_bounds.h"
 #include "status_mapping.h"
 #include "sqlite_file.h"
 
 namespace catalogue {
 namespace {
-
-int KeyIndex(Key key) { return static_cast<int>(key) - 1; }
-
-const char* FieldOf(const Listem& area, Key key) {
-  return reinterpret_cast<const char*>(&area) + Declaration(key).offset;
-}
-
-// Sets an L-byte string to the next one in byte order; false when it is
-// all 0xFF and has none.
-bool Increment(unsigned char* bytes, std::size_t len) {
-  for (std::size_t i = len; i-- > 0;) {
-    if (bytes[i] != 0xFF) {
-      ++bytes[i];
-      return true;
-    }
-    bytes[i] = 0;
-  }
-  return false;
-}
 
 // Copies the cursor's current row into `item`; false when a stored field
 // is not a byte string of its width (a damaged file).
@@ -116,10 +98,7 @@ FileStatus SqliteFile::Start(Key start_key, Rel rel, std::size_t len,
   key = start_key;
   const KeyDeclaration& k = Declaration(key);
   if (len > k.length) len = k.length;
-  std::memcpy(bound, FieldOf(area, key), len);
-  // A key whose first len bytes are greater than v is one at or above the
-  // next len-byte string after v.
-  if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
+  if (!StartBound(rel, FieldOf(area, key), len, bound)) return kNotFound;
 
   FileStatus status = kSuccess;
   if ((cursor = Ready(key, kSeek, &status)) == nullptr) return status;

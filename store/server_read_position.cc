@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "key_bounds.h"
 #include "server_catalogue.h"
 
 namespace catalogue {
@@ -16,25 +17,6 @@ namespace {
 
 constexpr int kFirstPage = kSeekPage;
 constexpr int kLargestPage = 4096;
-
-int KeyIndex(Key key) { return static_cast<int>(key) - 1; }
-
-const char* FieldOf(const Listem& area, Key key) {
-  return reinterpret_cast<const char*>(&area) + Declaration(key).offset;
-}
-
-// Sets an L-byte string to the next one in byte order; false when it is
-// all 0xFF and has none.
-bool Increment(unsigned char* bytes, std::size_t len) {
-  for (std::size_t i = len; i-- > 0;) {
-    if (bytes[i] != 0xFF) {
-      ++bytes[i];
-      return true;
-    }
-    bytes[i] = 0;
-  }
-  return false;
-}
 
 // Copies row `row` of `page` into `item`; false when a field is not a byte
 // string of its width.
@@ -207,10 +189,7 @@ FileStatus ServerCatalogue::Start(Key start_key, Rel rel, std::size_t len,
   const KeyDeclaration& k = Declaration(key_);
   if (len > k.length) len = k.length;
   unsigned char bound[32];
-  std::memcpy(bound, FieldOf(area, key_), len);
-  // A key whose first len bytes are greater than v is one at or above the
-  // next len-byte string after v.
-  if (rel == Rel::kGreater && !Increment(bound, len)) return kNotFound;
+  if (!StartBound(rel, FieldOf(area, key_), len, bound)) return kNotFound;
 
   FileStatus status =
       Fetch(Query::kSeek, reinterpret_cast<const char*>(bound), len);
