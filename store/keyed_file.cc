@@ -34,7 +34,7 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
   const char* place = CataloguePlace(path_);
   status = OnServer(place) ? OpenServerCatalogue(place, mode, &kind_)
-                           : OpenSqliteFile(place, mode, &kind_);
+                           : OpenFileCatalogue(place, mode, &kind_);
   if (status.Ok()) {
     mode_ = mode;
   } else {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "side_files.h"
-#include "size_limit.h"
+#include "file/file_side_files.h"
+#include "file/file_size_limit.h"
 
 namespace catalogue {
 namespace {

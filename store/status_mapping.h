@@ -36,9 +36,9 @@
 #pragma once
 
 #include "file_status.h"
-#include "fresh_catalogue.h"
+#include "file/file_fresh.h"
 #include "keyed_file.h"
-#include "open_checks.h"
+#include "file/file_open_checks.h"
 
 namespace catalogue {
 

@@ -2,7 +2,7 @@
 // library, connect, set the session up, take the hold the mode needs
 // within the open's second, and check the catalogue under it; an open for
 // output makes the tables where none are, or empties the catalogue.
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 #include <malloc.h>
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "key_bounds.h"
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 namespace catalogue {
 namespace {

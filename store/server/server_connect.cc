@@ -1,4 +1,4 @@
-#include "server_connect.h"
+#include "server/server_connect.h"
 
 #include <poll.h>
 
@@ -11,7 +11,7 @@
 #include "status_mapping.h"
 #include "lock_wait.h"
 #include "run_end.h"
-#include "uri_secrets.h"
+#include "server/server_uri_secrets.h"
 
 namespace catalogue {
 namespace {

@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include "catalogue_kind.h"
-#include "catalogue_schema.h"
-#include "engine_connection.h"
-#include "first_look.h"
-#include "fresh_catalogue.h"
+#include "file/file_schema.h"
+#include "file/file_connection.h"
+#include "file/file_first_look.h"
+#include "file/file_fresh.h"
 #include "lock_wait.h"
-#include "open_checks.h"
-#include "side_files.h"
-#include "sqlite_file.h"
-#include "sqlite_stmt.h"
+#include "file/file_open_checks.h"
+#include "file/file_side_files.h"
+#include "file/file_catalogue.h"
+#include "file/sqlite_stmt.h"
 #include "status_mapping.h"
 
 namespace catalogue {
@@ -61,7 +61,7 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 // beside it, lets the engine recover (`logged`: an earlier version's log
 // mode) and takes what the mode needs.
 FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
-                         SqliteFile* impl) {
+                         FileCatalogue* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
@@ -178,7 +178,7 @@ FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
 
 // One attempt at the open. "00" with *again when the place changed: a new
 // catalogue is there, or another program was first.
-FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
+FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
                     bool* again) {
   *again = false;
   Access access = AccessFor(mode);
@@ -213,7 +213,7 @@ FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
 // after a file of any size was read through) is looked at once more even
 // when that second has run out, with no more wait for a lock. Every failed
 // attempt lets go of every lock.
-FileStatus OpenSqliteFile(const char* path, Mode mode,
+FileStatus OpenFileCatalogue(const char* path, Mode mode,
                           std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
@@ -221,7 +221,7 @@ FileStatus OpenSqliteFile(const char* path, Mode mode,
   bool look_again = false;
   for (int attempt = 0;
        (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
-    std::unique_ptr<SqliteFile> file = NewKind<SqliteFile>();
+    std::unique_ptr<FileCatalogue> file = NewKind<FileCatalogue>();
     if (file == nullptr) return StatusOf(Finding::kOutOfMemory);
     file->path = path;
     file->mode = mode;
