@@ -11,7 +11,7 @@
 #include "file/file_order_sql.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 

@@ -6,7 +6,7 @@
 
 #include "status_mapping.h"
 #include "file/file_side_files.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 

@@ -12,7 +12,7 @@
 #include "file/file_schema.h"
 #include "file/file_directory_of.h"
 #include "file/file_first_look.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 #include "unique_fd.h"
 #include "write_all.h"
 

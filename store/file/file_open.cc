@@ -14,7 +14,7 @@
 #include "file/file_open_checks.h"
 #include "file/file_side_files.h"
 #include "file/file_catalogue.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 #include "status_mapping.h"
 
 namespace catalogue {

@@ -6,7 +6,7 @@
 
 #include "record.h"
 #include "sql_text.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "record.h"
-#include "file/sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 namespace {

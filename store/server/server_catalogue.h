@@ -12,7 +12,7 @@
 #include "file_status.h"
 #include "status_mapping.h"
 #include "keyed_file.h"
-#include "server/pq_library.h"
+#include "server/server_pq_library.h"
 #include "record.h"
 #include "server/server_connect.h"
 #include "server/server_sql.h"

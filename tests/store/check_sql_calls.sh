@@ -2,7 +2,7 @@
 # Fails when any of the programs' sources but the statement wrappers hands
 # text to a database: to the SQLite engine (sqlite3_prepare*, sqlite3_exec)
 # or builds SQL text (sqlite3_*printf, sqlite3_str_*) anywhere but
-# store/file/sqlite_stmt.h, or calls the server's client library with SQL
+# store/file/file_statement.h, or calls the server's client library with SQL
 # (PQexec*, PQprepare, PQsend*, PQdescribe*) anywhere but
 # store/server/server_statement.h. Both wrappers take only SqlText, which only a
 # string literal can make.
@@ -21,7 +21,7 @@ check() {  # the one file allowed, the pattern
     status=1
   fi
 }
-check store/file/sqlite_stmt.h 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)'
+check store/file/file_statement.h 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)'
 # A call, not the library's table of names: the name and its parenthesis.
 check store/server/server_statement.h \
   '\bPQ(exec[A-Za-z]*|prepare|send[A-Za-z]*|describe[A-Za-z]*|escape[A-Za-z]*)\('
