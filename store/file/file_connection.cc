@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "file/file_status.h"
 #include "status_mapping.h"
 #include "file/file_side_files.h"
 #include "file/file_statement.h"

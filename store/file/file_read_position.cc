@@ -42,7 +42,7 @@ FileStatus FileCatalogue::Step(Listem& item) {
   int rc = cursor->Step();
   if (rc == SQLITE_ROW)
     return CopyRow(cursor->get(), item) ? kSuccess
-                                        : StatusOf(Finding::kDamagedField);
+                                        : StatusOfFinding(Finding::kDamagedField);
   int step_errno = cursor->step_errno();
   Park();
   return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);

@@ -140,7 +140,7 @@ FileStatus ServerCatalogue::NextOfPage(Listem& item) {
   }
   if (!CopyRow(page_, next_row_, item)) {
     Park();
-    return StatusOf(Finding::kDamagedField);
+    return StatusOfFinding(Finding::kDamagedField);
   }
   ++next_row_;
   return kSuccess;
