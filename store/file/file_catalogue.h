@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <iterator>
@@ -41,6 +42,12 @@ struct FileCatalogue final : CatalogueKind {
 
   // A journal stood beside the file when it was opened.
   bool journal_found = false;
+  // The file this handle has open, as it was found at the open.
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // Opened for output: the catalogue is still to be emptied, which its
+  // first change does together with that change (file_emptying.cc).
+  bool emptying = false;
 
   LockWait lock_wait;
 
@@ -75,6 +82,13 @@ struct FileCatalogue final : CatalogueKind {
   SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status);
   FileStatus Step(Listem& item);
   void BindPlace(SqliteStmt* stmt, const Listem& item);
+
+  // The emptying (file_emptying.cc). Puts the fresh catalogue in place,
+  // holding `item` when one is given; "00" or the status of the failure,
+  // which leaves the file as it was.
+  FileStatus Empty(const Listem* item);
+  // "00" when nothing is left to empty, or once it is emptied.
+  FileStatus EmptyFirst() { return emptying ? Empty(nullptr) : kSuccess; }
 
   // The changes (file_changes.cc). Adds `area` (`replace` false) or
   // replaces the item with its number; removes the item with its number.

@@ -2,13 +2,12 @@
 // durable transaction through the rollback journal; and a load of many
 // items, all in one.
 #include "file/file_catalogue.h"
+#include "file/file_schema.h"
 #include "status_mapping.h"
 
 namespace catalogue {
 namespace {
 
-constexpr SqlText kInsertSql =
-    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)";
 constexpr SqlText kUpdateSql =
     "UPDATE listem SET title = ?2, package = ?3, artist = ?4 WHERE number = ?1";
 constexpr SqlText kRemoveSql = "DELETE FROM listem WHERE number = ?1";
@@ -45,9 +44,12 @@ FileStatus FileCatalogue::Duplicates(const Listem& area, bool* duplicate) {
 // change, nothing beside the file that another process must share, and a
 // journal whose room is kept for the next change.
 FileStatus FileCatalogue::Store(bool replace, const Listem& area) {
+  if (emptying && !replace) return Empty(&area);
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   bool duplicate = false;
-  FileStatus status = Duplicates(area, &duplicate);
+  status = Duplicates(area, &duplicate);
   if (!status.Ok()) return status;
   SqliteStmt* stmt = replace ? Ready(update, kUpdateSql, &status)
                              : Ready(insert, kInsertSql, &status);
@@ -68,8 +70,9 @@ void FileCatalogue::BindItem(SqliteStmt* stmt, const Listem& area) {
 }
 
 FileStatus FileCatalogue::Remove(const Listem& area) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
-  FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);
   if (stmt == nullptr) return status;
   stmt->BindBytes(1, area.number, sizeof area.number);
@@ -86,11 +89,12 @@ FileStatus FileCatalogue::Remove(const Listem& area) {
 // file, leaves a hot journal that the next open rolls back to the
 // catalogue as it was.
 FileStatus FileCatalogue::BeginLoad(bool* holds_items) {
-  Park();
   *holds_items = false;
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
+  Park();
   int rc = RunSql(db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return Engine(rc);
-  FileStatus status = kSuccess;
   SqliteStmt* removal = Ready(seed_removal, kSeedRemovalSql, &status);
   if (removal == nullptr) {
     UndoLoad();

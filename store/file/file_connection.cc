@@ -6,6 +6,7 @@
 
 #include "file/file_status.h"
 #include "status_mapping.h"
+#include "file/file_held.h"
 #include "file/file_side_files.h"
 #include "file/file_statement.h"
 
@@ -59,6 +60,15 @@ FileStatus SetUpConnection(sqlite3* db) {
                     "PRAGMA journal_size_limit = 262144");
 }
 
+// Updaters search by title: a larger cache keeps the index's upper pages.
+FileStatus TakeAccess(KeyedFile::Mode mode, sqlite3* db) {
+  if (mode != KeyedFile::Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
+    return StatusOfFinding(Finding::kEngineReadOnly);
+  if (mode == KeyedFile::Mode::kInputOutput)
+    return ExecAtOpen(db, "PRAGMA cache_size = -1024");
+  return kSuccess;
+}
+
 FileCatalogue::~FileCatalogue() {
   FinalizeAll();
   sqlite3_close_v2(db);
@@ -73,9 +83,14 @@ void FileCatalogue::FinalizeAll() {
     s->Finalize();
 }
 
-// An updater leaves a single file at rest. A reader writes nothing.
+// An updater leaves a single file at rest. A reader writes nothing. An
+// open for output closed before any change leaves its emptying to the
+// next open in this run (file_held.h); any other handle empties what is
+// still to be emptied.
 void FileCatalogue::Finish() {
   FinalizeAll();
+  if (emptying && mode == Mode::kOutput && HoldEmptying(this)) return;
+  EmptyFirst();  // quiet, like the rest of the close
   if (mode == Mode::kInput) return;
   RetireEmptiedJournal();
 }

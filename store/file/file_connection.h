@@ -26,6 +26,10 @@ FileStatus Connect(const FilePlace& place, FileCatalogue* impl);
 // file.
 FileStatus SetUpConnection(sqlite3* db);
 
+// An updater must be able to write the file ("37" when it may not); one
+// that changes items gets the larger cache of its title searches.
+FileStatus TakeAccess(KeyedFile::Mode mode, sqlite3* db);
+
 // Runs `sql` during the open: "00" or the status of the engine's failure.
 FileStatus ExecAtOpen(sqlite3* db, SqlText sql);
 

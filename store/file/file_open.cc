@@ -10,6 +10,7 @@
 #include "file/file_connection.h"
 #include "file/file_first_look.h"
 #include "file/file_fresh.h"
+#include "file/file_held.h"
 #include "lock_wait.h"
 #include "file/file_open_checks.h"
 #include "file/file_side_files.h"
@@ -46,16 +47,6 @@ FileStatus Recover(sqlite3* db, bool logged) {
   FileStatus status = ExecAtOpen(db, "PRAGMA schema_version");
   if (status.Ok()) status = ExecAtOpen(db, kRollbackMode);
   return status;
-}
-
-// An updater must be able to write the file. Updaters search by title: a
-// larger cache keeps the index's upper pages.
-FileStatus TakeAccess(Mode mode, sqlite3* db) {
-  if (mode != Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
-    return StatusOfFinding(Finding::kEngineReadOnly);
-  if (mode == Mode::kInputOutput)
-    return ExecAtOpen(db, "PRAGMA cache_size = -1024");
-  return kSuccess;
 }
 
 // Opens the engine on the file at `place`, notes whether a journal stands
@@ -124,12 +115,12 @@ FileStatus ShareAndCheck(sqlite3* db) {
 }
 
 // Checks, in one transaction that takes the file alone and keeps it so,
-// that it is a catalogue; an open for output also empties it.
-FileStatus CheckAlone(sqlite3* db, bool empty) {
+// that it is a catalogue. An open for output empties it with its first
+// change (file_emptying.cc).
+FileStatus CheckAlone(sqlite3* db) {
   FileStatus status = ExecAtOpen(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
   status = Check(db);
-  if (status.Ok() && empty) status = ExecAtOpen(db, "DELETE FROM listem");
   if (status.Ok()) return ExecAtOpen(db, "COMMIT");
   ExecAtOpen(db, "ROLLBACK");
   return status;
@@ -137,7 +128,7 @@ FileStatus CheckAlone(sqlite3* db, bool empty) {
 
 FileStatus LockAndCheck(Mode mode, sqlite3* db) {
   if (mode == Mode::kInput) return ShareAndCheck(db);
-  return CheckAlone(db, mode == Mode::kOutput);
+  return CheckAlone(db);
 }
 
 // An open for output that found what is not a catalogue at all replaces
@@ -197,6 +188,11 @@ FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
   }
   if (status.Ok()) status = StartEngineOn(place, mode, logged, file);
   if (status.Ok()) status = LockAndCheck(mode, file->db);
+  if (status.Ok()) {
+    file->dev = place.st.st_dev;
+    file->ino = place.st.st_ino;
+    file->emptying = mode == Mode::kOutput;
+  }
   if (!NoCatalogueToReplace(status, mode)) return status;
   if (looked_foreign && SideFileBeside(place.real))
     return StatusOfFinding(Finding::kNotReplaceable);
@@ -217,6 +213,8 @@ FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
 FileStatus OpenFileCatalogue(const char* path, Mode mode,
                           std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
+  FileStatus held_status = kSuccess;
+  if (TakeHeld(path, mode, kind, &held_status)) return held_status;
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOfFinding(Finding::kLockNotHad);
   bool look_again = false;

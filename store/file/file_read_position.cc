@@ -58,7 +58,8 @@ void FileCatalogue::BindPlace(SqliteStmt* stmt, const Listem& item) {
 }
 
 FileStatus FileCatalogue::ReadNext(Listem& area) {
-  FileStatus status = kSuccess;
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   switch (position) {
     case Position::kNone:
       return kNoReadPosition;
@@ -93,6 +94,8 @@ FileStatus FileCatalogue::ReadNext(Listem& area) {
 
 FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
                                   const Listem& area) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   position = Position::kNone;
   key = start_key;
@@ -100,7 +103,6 @@ FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
   if (len > k.length) len = k.length;
   if (!StartBound(rel, FieldOf(area, key), len, bound)) return kNotFound;
 
-  FileStatus status = kSuccess;
   if ((cursor = Ready(key, kSeek, &status)) == nullptr) return status;
   cursor->BindBytes(1, bound, static_cast<int>(len));
   status = Step(last);
@@ -116,10 +118,11 @@ FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
 }
 
 FileStatus FileCatalogue::StartLast(Key start_key) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   position = Position::kNone;
   key = start_key;
-  FileStatus status = kSuccess;
   if ((cursor = Ready(key, kLast, &status)) == nullptr) return status;
   status = Step(last);
   // The next read seeks forward from this item, not on down this cursor.
