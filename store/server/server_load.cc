@@ -4,7 +4,7 @@
 // a transaction its connection leaves open.
 #include <cstring>
 
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 namespace catalogue {
 namespace {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "record.h"
-#include "server_statement.h"
+#include "server/server_statement.h"
 #include "sql_text.h"
 
 namespace catalogue {

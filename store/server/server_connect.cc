@@ -1,4 +1,4 @@
-#include "server_connect.h"
+#include "server/server_connect.h"
 
 #include <poll.h>
 
@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "server/server_status.h"
 #include "status_mapping.h"
 #include "lock_wait.h"
 #include "run_end.h"
-#include "uri_secrets.h"
+#include "server/server_uri_secrets.h"
 
 namespace catalogue {
 namespace {
@@ -110,7 +111,7 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
   const char* const values[] = {name.c_str(), "1", "10", "5", "3", "30000",
                                 uri, nullptr};
   conn_ = pq.PQconnectStartParams(keywords, values, 1);
-  if (conn_ == nullptr) return StatusOf(Finding::kOutOfMemory);
+  if (conn_ == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
   PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
   while (pq.PQstatus(conn_) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
          polling != PGRES_POLLING_FAILED) {

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "pq_library.h"
+#include "server/server_pq_library.h"
 #include "sql_text.h"
 
 namespace catalogue {

@@ -1,4 +1,4 @@
-#include "fresh_catalogue.h"
+#include "file/file_fresh.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue_schema.h"
-#include "directory_of.h"
-#include "first_look.h"
-#include "sqlite_stmt.h"
+#include "file/file_schema.h"
+#include "file/file_directory_of.h"
+#include "file/file_first_look.h"
+#include "file/file_statement.h"
 #include "unique_fd.h"
 #include "write_all.h"
 

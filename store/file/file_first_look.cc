@@ -1,11 +1,11 @@
-#include "first_look.h"
+#include "file/file_first_look.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue_schema.h"
+#include "file/file_schema.h"
 
 namespace catalogue {
 namespace {

@@ -8,14 +8,14 @@
 #include <iterator>
 
 #include "catalogue_kind.h"
-#include "key_order_statements.h"
+#include "file/file_order_sql.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
-#include "sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 
-struct SqliteFile final : CatalogueKind {
+struct FileCatalogue final : CatalogueKind {
   using Mode = KeyedFile::Mode;
   using Rel = KeyedFile::Rel;
 
@@ -58,9 +58,9 @@ struct SqliteFile final : CatalogueKind {
   FileStatus CommitLoad() override;
   void UndoLoad() override;
 
-  // The connection (engine_connection.cc). The destructor closes quietly;
+  // The connection (file_connection.cc). The destructor closes quietly;
   // Finish is the close of a handle that was open.
-  ~SqliteFile() override;
+  ~FileCatalogue() override;
   void FinalizeAll();
   void Finish();
   void RetireEmptiedJournal() const;
@@ -69,14 +69,14 @@ struct SqliteFile final : CatalogueKind {
   // `stmt` made ready with `sql`, or null with *status set.
   SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status);
 
-  // The read position (read_position.cc). Leaves no read pending on the cursor.
+  // The read position (file_read_position.cc). Leaves no read pending on the cursor.
   void Park();
   // Statement `query` of the order of `by`, ready, or null with *status.
   SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status);
   FileStatus Step(Listem& item);
   void BindPlace(SqliteStmt* stmt, const Listem& item);
 
-  // The changes (item_changes.cc). Adds `area` (`replace` false) or
+  // The changes (file_changes.cc). Adds `area` (`replace` false) or
   // replaces the item with its number; removes the item with its number.
   FileStatus Store(bool replace, const Listem& area);
   FileStatus Remove(const Listem& area);

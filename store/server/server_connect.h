@@ -6,7 +6,7 @@
 #include <libpq-fe.h>
 
 #include "file_status.h"
-#include "pq_library.h"
+#include "server/server_pq_library.h"
 
 namespace catalogue {
 

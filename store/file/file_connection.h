@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "file_status.h"
-#include "sqlite_file.h"
-#include "open_checks.h"
+#include "file/file_catalogue.h"
+#include "file/file_open_checks.h"
 #include "sql_text.h"
 
 namespace catalogue {
@@ -20,7 +20,7 @@ void StartEngine();
 // Opens the engine on the existing file at `place` into impl->db, reading
 // nothing yet. "00", or the status of the failure (impl->db null when the
 // engine could not open the file at all).
-FileStatus Connect(const FilePlace& place, SqliteFile* impl);
+FileStatus Connect(const FilePlace& place, FileCatalogue* impl);
 
 // Sets the connection's durability, cache and journal limit; reads the
 // file.

@@ -2,7 +2,7 @@
 // statement and so one transaction, on disk before the server answers.
 #include <cstring>
 
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 namespace catalogue {
 

@@ -1,4 +1,4 @@
-#include "side_files.h"
+#include "file/file_side_files.h"
 
 #include <fcntl.h>
 #include <grp.h>

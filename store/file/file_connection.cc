@@ -1,12 +1,13 @@
-#include "engine_connection.h"
+#include "file/file_connection.h"
 
 #include <sys/stat.h>
 
 #include <initializer_list>
 
+#include "file/file_status.h"
 #include "status_mapping.h"
-#include "side_files.h"
-#include "sqlite_stmt.h"
+#include "file/file_side_files.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 
@@ -29,7 +30,7 @@ FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
 // Exclusive locking mode, set before anything is read, keeps every lock
 // from the first use to the close, and keeps the index of a log that an
 // earlier version left in this process: no -shm file is ever made.
-FileStatus Connect(const FilePlace& place, SqliteFile* impl) {
+FileStatus Connect(const FilePlace& place, FileCatalogue* impl) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
@@ -58,12 +59,12 @@ FileStatus SetUpConnection(sqlite3* db) {
                     "PRAGMA journal_size_limit = 262144");
 }
 
-SqliteFile::~SqliteFile() {
+FileCatalogue::~FileCatalogue() {
   FinalizeAll();
   sqlite3_close_v2(db);
 }
 
-void SqliteFile::FinalizeAll() {
+void FileCatalogue::FinalizeAll() {
   for (KeyOrderStatements& order : orders)
     for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
       s->Finalize();
@@ -73,7 +74,7 @@ void SqliteFile::FinalizeAll() {
 }
 
 // An updater leaves a single file at rest. A reader writes nothing.
-void SqliteFile::Finish() {
+void FileCatalogue::Finish() {
   FinalizeAll();
   if (mode == Mode::kInput) return;
   RetireEmptiedJournal();
@@ -83,7 +84,7 @@ void SqliteFile::Finish() {
 // leaves it behind. It is not hot, so the engine keeps it; a change that
 // ends as it began has the engine take the journal over, and the close then
 // removes it. Best effort, and only after such a kill.
-void SqliteFile::RetireEmptiedJournal() const {
+void FileCatalogue::RetireEmptiedJournal() const {
   SidePath journal;
   struct stat st;
   if (!journal_found || db == nullptr ||
@@ -97,13 +98,13 @@ void SqliteFile::RetireEmptiedJournal() const {
          "COMMIT");
 }
 
-FileStatus SqliteFile::Engine(int rc, int step_errno) const {
+FileStatus FileCatalogue::Engine(int rc, int step_errno) const {
   int system_errno = db ? sqlite3_system_errno(db) : 0;
   if (system_errno == 0) system_errno = step_errno;
   return StatusOfSqlite(rc, system_errno, Phase::kOperation, path);
 }
 
-SqliteStmt* SqliteFile::Ready(SqliteStmt& stmt, SqlText sql,
+SqliteStmt* FileCatalogue::Ready(SqliteStmt& stmt, SqlText sql,
                                    FileStatus* status) {
   int rc = stmt.Ready(db, sql);
   if (rc != SQLITE_OK) {

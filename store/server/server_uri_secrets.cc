@@ -1,4 +1,4 @@
-#include "uri_secrets.h"
+#include "server/server_uri_secrets.h"
 
 #include <cstdlib>
 #include <cstring>

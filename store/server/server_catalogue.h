@@ -12,11 +12,11 @@
 #include "file_status.h"
 #include "status_mapping.h"
 #include "keyed_file.h"
-#include "pq_library.h"
+#include "server/server_pq_library.h"
 #include "record.h"
-#include "server_connect.h"
-#include "server_sql.h"
-#include "server_statement.h"
+#include "server/server_connect.h"
+#include "server/server_sql.h"
+#include "server/server_statement.h"
 
 namespace catalogue {
 

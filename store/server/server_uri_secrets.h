@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pq_library.h"
+#include "server/server_pq_library.h"
 
 namespace catalogue {
 

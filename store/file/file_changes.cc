@@ -1,7 +1,7 @@
 // The changes a handle makes: write, rewrite and delete by number, each one
 // durable transaction through the rollback journal; and a load of many
 // items, all in one.
-#include "sqlite_file.h"
+#include "file/file_catalogue.h"
 #include "status_mapping.h"
 
 namespace catalogue {
@@ -26,7 +26,7 @@ constexpr Listem kSeed = {{'0', '0', '0', '0', '0'}, {}, {}, {}};
 }  // namespace
 
 // "02" when another item holds the same title or package.
-FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
+FileStatus FileCatalogue::Duplicates(const Listem& area, bool* duplicate) {
   FileStatus status = kSuccess;
   SqliteStmt* check = Ready(duplicates, kDuplicateSql, &status);
   if (check == nullptr) return status;
@@ -44,7 +44,7 @@ FileStatus SqliteFile::Duplicates(const Listem& area, bool* duplicate) {
 // exclusive lock keeps open and emptied between changes: four syncs a
 // change, nothing beside the file that another process must share, and a
 // journal whose room is kept for the next change.
-FileStatus SqliteFile::Store(bool replace, const Listem& area) {
+FileStatus FileCatalogue::Store(bool replace, const Listem& area) {
   Park();
   bool duplicate = false;
   FileStatus status = Duplicates(area, &duplicate);
@@ -60,14 +60,14 @@ FileStatus SqliteFile::Store(bool replace, const Listem& area) {
   return duplicate ? kDuplicateAlternate : kSuccess;
 }
 
-void SqliteFile::BindItem(SqliteStmt* stmt, const Listem& area) {
+void FileCatalogue::BindItem(SqliteStmt* stmt, const Listem& area) {
   stmt->BindBytes(1, area.number, sizeof area.number);
   stmt->BindBytes(2, area.title, sizeof area.title);
   stmt->BindBytes(3, area.package, sizeof area.package);
   stmt->BindBytes(4, area.artist, sizeof area.artist);
 }
 
-FileStatus SqliteFile::Remove(const Listem& area) {
+FileStatus FileCatalogue::Remove(const Listem& area) {
   Park();
   FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(remove, kRemoveSql, &status);
@@ -85,7 +85,7 @@ FileStatus SqliteFile::Remove(const Listem& area) {
 // kill or a failure at any moment, even when the page cache spills to the
 // file, leaves a hot journal that the next open rolls back to the
 // catalogue as it was.
-FileStatus SqliteFile::BeginLoad(bool* holds_items) {
+FileStatus FileCatalogue::BeginLoad(bool* holds_items) {
   Park();
   *holds_items = false;
   int rc = RunSql(db, "BEGIN IMMEDIATE");
@@ -113,7 +113,7 @@ FileStatus SqliteFile::BeginLoad(bool* holds_items) {
   return kSuccess;
 }
 
-FileStatus SqliteFile::Load(const Listem& item) {
+FileStatus FileCatalogue::Load(const Listem& item) {
   FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(insert, kInsertSql, &status);
   if (stmt == nullptr) {
@@ -126,12 +126,12 @@ FileStatus SqliteFile::Load(const Listem& item) {
   return rc == SQLITE_DONE ? kSuccess : LoadFailed(rc, stmt->step_errno());
 }
 
-FileStatus SqliteFile::CommitLoad() {
+FileStatus FileCatalogue::CommitLoad() {
   int rc = RunSql(db, "COMMIT");
   return rc == SQLITE_OK ? kSuccess : LoadFailed(rc);
 }
 
-FileStatus SqliteFile::LoadFailed(int rc, int step_errno) {
+FileStatus FileCatalogue::LoadFailed(int rc, int step_errno) {
   FileStatus status = Engine(rc, step_errno);
   UndoLoad();
   return status;
@@ -142,7 +142,7 @@ FileStatus SqliteFile::LoadFailed(int rc, int step_errno) {
 // engine may leave the undoing to the next look at the file, which brings
 // the file back from the journal: one is taken at once, so that the file
 // is as it was when the handle closes.
-void SqliteFile::UndoLoad() {
+void FileCatalogue::UndoLoad() {
   if (sqlite3_get_autocommit(db) == 0) RunSql(db, "ROLLBACK");
   RunSql(db, "SELECT count(*) FROM file_declaration");
 }

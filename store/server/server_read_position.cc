@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "key_bounds.h"
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 namespace catalogue {
 namespace {
@@ -140,7 +140,7 @@ FileStatus ServerCatalogue::NextOfPage(Listem& item) {
   }
   if (!CopyRow(page_, next_row_, item)) {
     Park();
-    return StatusOf(Finding::kDamagedField);
+    return StatusOfFinding(Finding::kDamagedField);
   }
   ++next_row_;
   return kSuccess;

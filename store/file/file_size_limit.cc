@@ -1,11 +1,11 @@
-#include "size_limit.h"
+#include "file/file_size_limit.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <initializer_list>
 
-#include "side_files.h"
+#include "file/file_side_files.h"
 
 namespace catalogue {
 

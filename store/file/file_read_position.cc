@@ -4,7 +4,7 @@
 
 #include "key_bounds.h"
 #include "status_mapping.h"
-#include "sqlite_file.h"
+#include "file/file_catalogue.h"
 
 namespace catalogue {
 namespace {
@@ -26,23 +26,23 @@ bool CopyRow(sqlite3_stmt* s, Listem& item) {
 
 }  // namespace
 
-SqliteStmt* SqliteFile::Ready(Key by, OrderQuery query,
+SqliteStmt* FileCatalogue::Ready(Key by, OrderQuery query,
                                    FileStatus* status) {
   int i = KeyIndex(by);
   return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql, status);
 }
 
-void SqliteFile::Park() {
+void FileCatalogue::Park() {
   if (cursor != nullptr) cursor->Reset();
   cursor = nullptr;
 }
 
 // Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
-FileStatus SqliteFile::Step(Listem& item) {
+FileStatus FileCatalogue::Step(Listem& item) {
   int rc = cursor->Step();
   if (rc == SQLITE_ROW)
     return CopyRow(cursor->get(), item) ? kSuccess
-                                        : StatusOf(Finding::kDamagedField);
+                                        : StatusOfFinding(Finding::kDamagedField);
   int step_errno = cursor->step_errno();
   Park();
   return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);
@@ -50,14 +50,14 @@ FileStatus SqliteFile::Step(Listem& item) {
 
 // Binds the key value and number of `item` as ?1 and ?2, from a copy that
 // stays put while the statement runs.
-void SqliteFile::BindPlace(SqliteStmt* stmt, const Listem& item) {
+void FileCatalogue::BindPlace(SqliteStmt* stmt, const Listem& item) {
   const KeyDeclaration& k = Declaration(key);
   place = item;
   stmt->BindBytes(1, FieldOf(place, key), static_cast<int>(k.length));
   stmt->BindBytes(2, place.number, sizeof place.number);
 }
 
-FileStatus SqliteFile::ReadNext(Listem& area) {
+FileStatus FileCatalogue::ReadNext(Listem& area) {
   FileStatus status = kSuccess;
   switch (position) {
     case Position::kNone:
@@ -91,7 +91,7 @@ FileStatus SqliteFile::ReadNext(Listem& area) {
   return kSuccess;
 }
 
-FileStatus SqliteFile::Start(Key start_key, Rel rel, std::size_t len,
+FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
                                   const Listem& area) {
   Park();
   position = Position::kNone;
@@ -115,7 +115,7 @@ FileStatus SqliteFile::Start(Key start_key, Rel rel, std::size_t len,
   return kSuccess;
 }
 
-FileStatus SqliteFile::StartLast(Key start_key) {
+FileStatus FileCatalogue::StartLast(Key start_key) {
   Park();
   position = Position::kNone;
   key = start_key;

@@ -1,4 +1,4 @@
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "directory_of.h"
+#include "file/file_directory_of.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include "record.h"
 #include "sql_text.h"
-#include "sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 

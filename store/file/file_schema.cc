@@ -1,9 +1,9 @@
-#include "catalogue_schema.h"
+#include "file/file_schema.h"
 
 #include <cstring>
 
 #include "record.h"
-#include "sqlite_stmt.h"
+#include "file/file_statement.h"
 
 namespace catalogue {
 namespace {

@@ -2,13 +2,14 @@
 // library, connect, set the session up, take the hold the mode needs
 // within the open's second, and check the catalogue under it; an open for
 // output makes the tables where none are, or empties the catalogue.
-#include "server_catalogue.h"
+#include "server/server_catalogue.h"
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "server/server_status.h"
 #include "lock_wait.h"
 #include "run_end.h"
 
@@ -47,7 +48,7 @@ FileStatus ServerCatalogue::Failed(const PgResult& result, Phase phase) {
   if (message == nullptr || message[0] == '\0')
     message = pq_->PQerrorMessage(conn_.get());
   NoteServerMessage(message);
-  return StatusFromServer(result.Sqlstate(), conn_.Lost(), phase);
+  return StatusOfServer(result.Sqlstate(), conn_.Lost(), phase);
 }
 
 FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
@@ -83,12 +84,12 @@ FileStatus ServerCatalogue::Hold(long long deadline_ms) {
     if (!held.Ok()) return Failed(held, Phase::kOpen);
     if (held.Rows() == 0) {
       NoteServerMessage("no schema in the search path to keep a catalogue in");
-      return StatusOf(Finding::kNoCatalogueThere);
+      return StatusOfFinding(Finding::kNoCatalogueThere);
     }
     if (Same(held, 0, 0, "t")) return kSuccess;
     if (NowMs() >= deadline_ms) {
       NoteServerMessage("another program holds the catalogue");
-      return StatusOf(Finding::kLockNotHad);
+      return StatusOfFinding(Finding::kLockNotHad);
     }
     PauseBriefly();
   }
@@ -103,14 +104,14 @@ FileStatus ServerCatalogue::CheckOrMake() {
   if (listem < 0 && declaration < 0) {
     if (mode_ == Mode::kOutput) return Make();
     NoteServerMessage("no catalogue in this schema (run TINIT first)");
-    return StatusOf(Finding::kNoCatalogueThere);
+    return StatusOfFinding(Finding::kNoCatalogueThere);
   }
   if (listem < 0 || declaration < 0 || !Same(tables, listem, 1, "r") ||
       !Same(tables, listem, 2, kListemColumns) ||
       !Same(tables, listem, 3, kListemConstraints) ||
       !Same(tables, declaration, 1, "r")) {
     NoteServerMessage("the table listem here is not a catalogue's");
-    return StatusOf(Finding::kNotCatalogue);
+    return StatusOfFinding(Finding::kNotCatalogue);
   }
   bool read_only = Same(tables, listem, 6, "on");
   if (!Same(tables, listem, 4, "t") || !Same(tables, declaration, 4, "t") ||
@@ -119,13 +120,13 @@ FileStatus ServerCatalogue::CheckOrMake() {
     NoteServerMessage(read_only ? "the session may only read"
                                 : "the role may not do what this program needs"
                                   " with the catalogue");
-    return StatusOf(Finding::kRoleMayNotChange);
+    return StatusOfFinding(Finding::kRoleMayNotChange);
   }
   PgResult rows = RunScript(*pq_, conn_.get(), kDeclarationSql);
   if (!rows.Ok()) return Failed(rows, Phase::kOpen);
   if (!DeclarationMatches(rows)) {
     NoteServerMessage("the catalogue here has another declaration");
-    return StatusOf(Finding::kNotCatalogue);
+    return StatusOfFinding(Finding::kNotCatalogue);
   }
   if (mode_ != Mode::kOutput) return kSuccess;
   PgResult emptied = RunScript(*pq_, conn_.get(), kEmptySql);
@@ -145,7 +146,7 @@ FileStatus ServerCatalogue::Make() {
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
                                std::unique_ptr<CatalogueKind>* kind) {
   std::unique_ptr<ServerCatalogue> server = NewKind<ServerCatalogue>();
-  if (server == nullptr) return StatusOf(Finding::kOutOfMemory);
+  if (server == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
   // Within one second in all, like the file's open.
   FileStatus status = server->Open(uri, mode, NowMs() + 1000);
   if (status.Ok()) *kind = std::move(server);

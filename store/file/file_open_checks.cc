@@ -1,4 +1,4 @@
-#include "open_checks.h"
+#include "file/file_open_checks.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "directory_of.h"
+#include "file/file_directory_of.h"
 
 namespace catalogue {
 namespace {

@@ -1,4 +1,4 @@
-#include "pq_library.h"
+#include "server/server_pq_library.h"
 
 #include <dlfcn.h>
 

@@ -6,15 +6,16 @@
 #include <unistd.h>
 
 #include "catalogue_kind.h"
-#include "catalogue_schema.h"
-#include "engine_connection.h"
-#include "first_look.h"
-#include "fresh_catalogue.h"
+#include "file/file_schema.h"
+#include "file/file_connection.h"
+#include "file/file_first_look.h"
+#include "file/file_fresh.h"
 #include "lock_wait.h"
-#include "open_checks.h"
-#include "side_files.h"
-#include "sqlite_file.h"
-#include "sqlite_stmt.h"
+#include "file/file_open_checks.h"
+#include "file/file_side_files.h"
+#include "file/file_catalogue.h"
+#include "file/file_statement.h"
+#include "file/file_status.h"
 #include "status_mapping.h"
 
 namespace catalogue {
@@ -41,7 +42,7 @@ Access AccessFor(Mode mode) {
 FileStatus Recover(sqlite3* db, bool logged) {
   if (!logged) return kSuccess;
   if (sqlite3_db_readonly(db, "main") == 1)
-    return StatusOf(Finding::kEngineReadOnly);
+    return StatusOfFinding(Finding::kEngineReadOnly);
   FileStatus status = ExecAtOpen(db, "PRAGMA schema_version");
   if (status.Ok()) status = ExecAtOpen(db, kRollbackMode);
   return status;
@@ -51,7 +52,7 @@ FileStatus Recover(sqlite3* db, bool logged) {
 // larger cache keeps the index's upper pages.
 FileStatus TakeAccess(Mode mode, sqlite3* db) {
   if (mode != Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
-    return StatusOf(Finding::kEngineReadOnly);
+    return StatusOfFinding(Finding::kEngineReadOnly);
   if (mode == Mode::kInputOutput)
     return ExecAtOpen(db, "PRAGMA cache_size = -1024");
   return kSuccess;
@@ -61,7 +62,7 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
 // beside it, lets the engine recover (`logged`: an earlier version's log
 // mode) and takes what the mode needs.
 FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
-                         SqliteFile* impl) {
+                         FileCatalogue* impl) {
   FileStatus status = Connect(place, impl);
   SidePath journal;
   struct stat journal_st;
@@ -83,7 +84,7 @@ FileStatus LookFirst(const FilePlace& place, bool* logged) {
     case FirstLook::kCatalogue:
       return kSuccess;
     case FirstLook::kNotCatalogue:
-      return StatusOf(Finding::kNotCatalogue);
+      return StatusOfFinding(Finding::kNotCatalogue);
     case FirstLook::kEngineError:
       break;
   }
@@ -108,7 +109,7 @@ FileStatus Check(sqlite3* db) {
   int rc = SQLITE_OK;
   SchemaCheck check = CheckCatalogue(db, &rc);
   if (check == SchemaCheck::kNotCatalogue)
-    return StatusOf(Finding::kNotCatalogue);
+    return StatusOfFinding(Finding::kNotCatalogue);
   return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
@@ -153,9 +154,9 @@ bool NoCatalogueToReplace(FileStatus status, Mode mode) {
 // or when another program was first: the open looks again.
 FileStatus MakeCatalogue(const char* path, const FilePlace& place) {
   if (place.exists) {
-    if (!place.replaceable) return StatusOf(Finding::kNotReplaceable);
+    if (!place.replaceable) return StatusOfFinding(Finding::kNotReplaceable);
     Judgement judgement = JudgeInFull(path, place.st);
-    if (judgement.what != Judgement::kNotSound) return StatusOf(judgement);
+    if (judgement.what != Judgement::kNotSound) return StatusOfJudgement(judgement);
     bool changed = false;
     int err = RemoveReplaced(path, place.st, &changed);
     if (err != 0 || changed)
@@ -171,23 +172,23 @@ FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
   place.st.st_gid = getegid();
   place.st.st_mode = S_IFREG | 0644;
   if (!SideFilesTrusted(place.real, place.st))
-    return StatusOf(Finding::kSideFileUntrusted);
+    return StatusOfFinding(Finding::kSideFileUntrusted);
   *again = true;
   return MakeCatalogue(path, place);
 }
 
 // One attempt at the open. "00" with *again when the place changed: a new
 // catalogue is there, or another program was first.
-FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
+FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
                     bool* again) {
   *again = false;
   Access access = AccessFor(mode);
   FilePlace place;
-  FileStatus status = StatusOf(LookAt(path, access, &place), access);
+  FileStatus status = StatusOfPlace(LookAt(path, access, &place), access);
   if (status.Ok() && !place.exists) return MakeWhereNoneIs(path, place, again);
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
-    return StatusOf(Finding::kSideFileUntrusted);
+    return StatusOfFinding(Finding::kSideFileUntrusted);
   bool looked_foreign = false;
   bool logged = false;
   if (status.Ok()) {
@@ -198,7 +199,7 @@ FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
   if (status.Ok()) status = LockAndCheck(mode, file->db);
   if (!NoCatalogueToReplace(status, mode)) return status;
   if (looked_foreign && SideFileBeside(place.real))
-    return StatusOf(Finding::kNotReplaceable);
+    return StatusOfFinding(Finding::kNotReplaceable);
   // The engine lets go of the file first.
   sqlite3_close_v2(file->db);
   file->db = nullptr;
@@ -213,16 +214,16 @@ FileStatus OpenOnce(const char* path, Mode mode, SqliteFile* file,
 // after a file of any size was read through) is looked at once more even
 // when that second has run out, with no more wait for a lock. Every failed
 // attempt lets go of every lock.
-FileStatus OpenSqliteFile(const char* path, Mode mode,
+FileStatus OpenFileCatalogue(const char* path, Mode mode,
                           std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
-  FileStatus status = StatusOf(Finding::kLockNotHad);
+  FileStatus status = StatusOfFinding(Finding::kLockNotHad);
   bool look_again = false;
   for (int attempt = 0;
        (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
-    std::unique_ptr<SqliteFile> file = NewKind<SqliteFile>();
-    if (file == nullptr) return StatusOf(Finding::kOutOfMemory);
+    std::unique_ptr<FileCatalogue> file = NewKind<FileCatalogue>();
+    if (file == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
     file->path = path;
     file->mode = mode;
     file->lock_wait.open_deadline_ms = deadline;
@@ -240,7 +241,7 @@ FileStatus OpenSqliteFile(const char* path, Mode mode,
       continue;
     }
     if (!status.Ok()) break;
-    status = StatusOf(Finding::kLockNotHad);  // the place kept changing
+    status = StatusOfFinding(Finding::kLockNotHad);  // the place kept changing
     look_again = true;
     ++attempt;
   }
