@@ -32,4 +32,4 @@ BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # start for the catalogue on a server, and the tool that makes the CA and
 # certificates of its TLS.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev lintian tmux bindfs postgresql openssl)
+  sqlite3 dpkg-dev debhelper lintian tmux bindfs postgresql openssl)
