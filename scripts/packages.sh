@@ -31,4 +31,4 @@ BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # that stands for a network share, and the PostgreSQL server that the
 # tests start for the catalogue on a server.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev lintian tmux bindfs postgresql)
+  sqlite3 dpkg-dev debhelper lintian tmux bindfs postgresql)
