@@ -1,7 +1,8 @@
-#include "file/file_held.h"
-
+// The catalogue an open for output left to be emptied, held for the next
+// open of this run (file_catalogue.h).
 #include <cstring>
 
+#include "file/file_catalogue.h"
 #include "file/file_connection.h"
 #include "file/file_open_checks.h"
 #include "run_end.h"
@@ -10,74 +11,57 @@
 namespace catalogue {
 namespace {
 
-struct Held {
-  sqlite3* db = nullptr;
-  char path[4096] = "";
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool journal_found = false;
-} g_held;
+std::unique_ptr<FileCatalogue> g_held;
+char g_held_path[4096];
 
 }  // namespace
 
-bool HoldEmptying(FileCatalogue* file) {
-  if (g_held.db != nullptr || file->db == nullptr ||
-      std::strlen(file->path) >= sizeof g_held.path)
+bool FileCatalogue::Hold() {
+  if (g_held != nullptr || db_ == nullptr ||
+      std::strlen(path_) >= sizeof g_held_path)
     return false;
-  sqlite3_busy_handler(file->db, nullptr, nullptr);  // the lock is had
-  g_held.db = file->db;
-  std::strcpy(g_held.path, file->path);
-  g_held.dev = file->dev;
-  g_held.ino = file->ino;
-  g_held.journal_found = file->journal_found;
-  file->db = nullptr;
+  std::strcpy(g_held_path, path_);
+  std::unique_ptr<FileCatalogue> held =
+      NewKind<FileCatalogue>(g_held_path, mode_, 0);
+  if (held == nullptr) return false;
+  held->db_ = std::move(db_);
+  held->lock_wait_.opening = false;
+  sqlite3_busy_handler(held->db_.get(), WaitForLock, &held->lock_wait_);
+  held->journal_found_ = journal_found_;
+  held->dev_ = dev_;
+  held->ino_ = ino_;
+  held->emptying_ = true;
+  g_held = std::move(held);
   RegisterEndStep<FinishHeld>(EndStage::kCloseFiles);
   return true;
 }
 
-void FinishHeld() {
-  if (g_held.db == nullptr) return;
-  FileCatalogue held;
-  held.db = g_held.db;
-  held.path = g_held.path;
-  held.mode = KeyedFile::Mode::kInputOutput;
-  held.journal_found = g_held.journal_found;
-  held.emptying = true;
-  g_held.db = nullptr;
-  held.Close();
-}  // the connection closes with `held`
+void FileCatalogue::FinishHeld() {
+  std::unique_ptr<FileCatalogue> held = std::move(g_held);
+  if (held == nullptr) return;
+  held->mode_ = Mode::kInputOutput;
+  held->Close();
+}
 
-bool TakeHeld(const char* path, KeyedFile::Mode mode,
-              std::unique_ptr<CatalogueKind>* kind, FileStatus* status) {
-  if (g_held.db == nullptr) return false;
+bool FileCatalogue::TakeHeld(const char* path, Mode mode,
+                             std::unique_ptr<CatalogueKind>* kind,
+                             FileStatus* status) {
+  if (g_held == nullptr) return false;
   FilePlace place;
-  bool same = mode == KeyedFile::Mode::kInputOutput &&
-              std::strcmp(path, g_held.path) == 0 &&
+  bool same = mode == Mode::kInputOutput &&
+              std::strcmp(path, g_held_path) == 0 &&
               LookAt(path, Access::kUpdate, &place).what ==
                   PlaceFinding::kFound &&
-              place.exists && place.st.st_dev == g_held.dev &&
-              place.st.st_ino == g_held.ino;
+              place.exists && place.st.st_dev == g_held->dev_ &&
+              place.st.st_ino == g_held->ino_;
   if (!same) {
     FinishHeld();
     return false;
   }
-  std::unique_ptr<FileCatalogue> file = NewKind<FileCatalogue>();
-  if (file == nullptr) {
-    FinishHeld();
-    *status = StatusOfFinding(Finding::kOutOfMemory);
-    return true;
-  }
-  file->db = g_held.db;
-  g_held.db = nullptr;
-  file->path = path;
-  file->mode = mode;
-  file->dev = g_held.dev;
-  file->ino = g_held.ino;
-  file->journal_found = g_held.journal_found;
-  file->emptying = true;
-  file->lock_wait.opening = false;
-  sqlite3_busy_handler(file->db, WaitForLock, &file->lock_wait);
-  *status = TakeAccess(mode, file->db);
+  std::unique_ptr<FileCatalogue> file = std::move(g_held);
+  file->path_ = path;
+  file->mode_ = mode;
+  *status = TakeAccess(mode, file->db_.get());
   if (status->Ok()) {
     *kind = std::move(file);
   } else {

@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include "sql_text.h"
-
 namespace catalogue {
 
 // Marks the file as a catalogue of this system.
@@ -14,10 +12,6 @@ inline constexpr int kApplicationId = 0x54554E5A;
 // Creates the tables, indexes, declaration rows and application id in an
 // open write transaction. SQLITE_OK or the engine's error.
 int CreateCatalogue(sqlite3* db);
-
-// Adds an item: its four fields bound to ?1 to ?4.
-inline constexpr SqlText kInsertSql =
-    "INSERT INTO listem(number, title, package, artist) VALUES(?1, ?2, ?3, ?4)";
 
 enum class SchemaCheck { kCatalogue, kNotCatalogue, kEngineError };
 
