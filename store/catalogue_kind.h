@@ -65,7 +65,7 @@ std::unique_ptr<Kind> NewKind(Args&&... args) {
 // Opens the SQLite file at `path` in `mode`, as KeyedFile::Open says, into
 // *kind (left empty on failure).
 FileStatus OpenFileCatalogue(const char* path, KeyedFile::Mode mode,
-                          std::unique_ptr<CatalogueKind>* kind);
+                             std::unique_ptr<CatalogueKind>* kind);
 
 // Opens the catalogue on the server that the postgresql:// URI `uri`
 // names, in `mode`, as KeyedFile::Open says, into *kind (left empty on
