@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue_kind.h"
 #include "catalogue_place.h"
 
 namespace catalogue {

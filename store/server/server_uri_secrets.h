@@ -28,12 +28,4 @@ struct UriSecrets {
 // a '?': more is masked).
 UriSecrets SecretsOf(const PqLibrary* pq, const char* uri);
 
-// `uri` as it may be shown: every password in any form masked as "***";
-// a URI the library cannot read as its scheme and "://***".
-std::string ShownServerUri(const char* uri);
-
-// Overwrites `uri` where it stands (a process's argument) with its shown
-// form, the rest of its bytes zero; without the library.
-void HideServerUriSecrets(char* uri);
-
 }  // namespace catalogue

@@ -191,4 +191,65 @@ TEST(PasswordNowhere, InTunezMovesCommandLine) {
   }
 }
 
+// TLS as a site runs it: the server's certificate from the site's own CA,
+// named in the URI. A certificate the URI's CA did not sign, or one for
+// another host name, is refused at once, with the library's reason on the
+// report's third line; TLS asked of a server without it too.
+TEST(ServerTls, AsTheUriAsks) {
+  OwnServer tls({}, "", OwnServer::Serves::kTls);
+  ASSERT_TRUE(tls.started());
+  struct Case {
+    const char* name;
+    std::string host;   // the host name the certificate is checked against
+    std::string query;  // what the URI asks of TLS
+    const char* reason;  // "": the catalogue is used
+  };
+  const std::string port = std::to_string(tls.port());
+  const std::string ca = "sslrootcert=" + tls.TlsFile("ca.crt");
+  const Case cases[] = {
+      {"VerifyFull", "catalogue.test", "sslmode=verify-full&" + ca, ""},
+      {"RequireOnly", "catalogue.test", "sslmode=require", ""},
+      {"AnotherCa", "catalogue.test",
+       "sslmode=verify-full&sslrootcert=" + tls.TlsFile("other-ca.crt"),
+       "certificate verify failed"},
+      {"AnotherHostName", "other.test", "sslmode=verify-full&" + ca,
+       "server certificate for \"catalogue.test\" does not match host name "
+       "\"other.test\""},
+      {"ServerWithoutTls", "", "sslmode=require",
+       "server does not support SSL, but SSL was required"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    bool plain = t.host.empty();
+    TestCatalogue c(Kind::kServer, plain ? SharedServerUri() : tls.uri());
+    std::string uri = plain ? c.server_uri() + "?" + t.query
+                            : "postgresql://postgres@" + t.host + ":" + port +
+                                  "/postgres?hostaddr=127.0.0.1&" + t.query;
+    uri += "&options=-csearch_path%3D" + c.schema();
+    auto run = [&](const char* program, const char* input) {
+      harness::ChildOptions options;
+      options.file = harness::ProgramPath(program);
+      options.argv = {program};
+      options.dir = c.dir().path();
+      options.env = {"TUNEZ_CATALOGUE=" + uri};
+      return harness::RunChild(options, input, 20000);
+    };
+    long long start = harness::NowMs();
+    harness::ProcessResult r = run("TINIT", "");
+    if (t.reason[0] != '\0') {
+      EXPECT_LE(harness::NowMs() - start, 2000);
+      ExpectReport(r, "30", "TINIT", true);
+      EXPECT_NE(std::string::npos, ThirdLine(r.err).find(t.reason))
+          << harness::Escaped(r.err);
+      EXPECT_EQ(std::vector<std::string>{"<no listem>"}, c.Items());
+      continue;
+    }
+    EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
+    r = run("TUNEZ", "abba\rcd\rabba\rn\r");
+    EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
+    EXPECT_EQ((std::vector<std::string>{"00000|<0>|<0>|<0>", "00001|ABBA|CD|ABBA"}),
+              c.Items());
+  }
+}
+
 }  // namespace
