@@ -140,7 +140,7 @@ FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
     unit_.Add(kCreateDeclarationSql);
     unit_.Add(kDeclareSql);
   } else {
-    unit_.Add(kEmptySql);
+    unit_.Add(kEmptyServerSql);
   }
   unit_.Add(kSeedSql);
   return unit_.Run(Phase::kOpen);

@@ -28,9 +28,9 @@ FileStatus ServerCatalogue::Change(Changing changing, const Listem& area) {
                           sizeof area.title,   sizeof area.package,
                           sizeof area.artist};
   unit_.Begin();
-  unit_.Add(changing == Changing::kWrite     ? kInsertSql
-            : changing == Changing::kRewrite ? kUpdateSql
-                                             : kRemoveSql,
+  unit_.Add(changing == Changing::kWrite     ? kInsertServerSql
+            : changing == Changing::kRewrite ? kUpdateServerSql
+                                             : kRemoveServerSql,
             changing == Changing::kRewrite ? 7 : 4, values, lengths);
   FileStatus status = unit_.Run(Phase::kOperation);
   if (!status.Ok()) return status;

@@ -30,8 +30,8 @@ FileStatus ServerCatalogue::BeginLoad(bool* holds_items) {
   const int lengths[4] = {sizeof kSeed.number, sizeof kSeed.title,
                           sizeof kSeed.package, sizeof kSeed.artist};
   unit_.Begin(ServerUnit::Span::kBegin);
-  unit_.Add(kRemoveSql, 4, values, lengths);
-  int any = unit_.Add(kAnyItemSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
+  unit_.Add(kRemoveServerSql, 4, values, lengths);
+  int any = unit_.Add(kAnyItemServerSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
   FileStatus status = unit_.Run(Phase::kOperation);
   if (!status.Ok()) return LoadFailed(status);
   const PgResult& answer = unit_.Answer(any);

@@ -117,7 +117,7 @@ inline constexpr SqlText kDeclareSql =
 // TINIT's emptying, and the seed item it stores in the same transaction:
 // number 00000, every other byte 0x00. No program ever finds the catalogue
 // without it.
-inline constexpr SqlText kEmptySql = "DELETE FROM listem";
+inline constexpr SqlText kEmptyServerSql = "DELETE FROM listem";
 inline constexpr SqlText kSeedSql =
     "INSERT INTO listem VALUES ('00000'::pg_catalog.bytea, "
     "pg_catalog.decode(pg_catalog.repeat('00', 32), 'hex'), "
@@ -170,28 +170,28 @@ static_assert(std::size(kServerOrderSql) == std::size(kKeyTable));
   TITLE "::bytea AND number <> $1::bytea) OR EXISTS (SELECT 1 FROM "       \
   "listem WHERE package = " PACKAGE "::bytea AND number <> $1::bytea) "    \
   "AS shared) "
-inline constexpr SqlText kInsertSql =
+inline constexpr SqlText kInsertServerSql =
     SHARED_FIELDS("$2", "$3")
     "INSERT INTO listem (number, title, package, artist) "
     "VALUES ($1::bytea, $2::bytea, $3::bytea, $4::bytea) "
     "RETURNING (SELECT shared FROM other)";
 // $5 to $7: the new title, package and artist.
-inline constexpr SqlText kUpdateSql =
+inline constexpr SqlText kUpdateServerSql =
     SHARED_FIELDS("$5", "$6")
     "UPDATE listem SET title = $5::bytea, package = $6::bytea, "
     "artist = $7::bytea WHERE number = $1::bytea AND title = $2::bytea AND "
     "package = $3::bytea AND artist = $4::bytea "
     "RETURNING (SELECT shared FROM other)";
 #undef SHARED_FIELDS
-inline constexpr SqlText kRemoveSql =
+inline constexpr SqlText kRemoveServerSql =
     "DELETE FROM listem WHERE number = $1::bytea AND title = $2::bytea AND "
     "package = $3::bytea AND artist = $4::bytea";
 
 // A load: the seed that TINIT stores goes ($1 to $4 its fields, as
-// kRemoveSql); whether any other item stands; and items added a batch at a
+// kRemoveServerSql); whether any other item stands; and items added a batch at a
 // time, every item of a batch in one value, its records end to end, each
 // cut into its fields by the server.
-inline constexpr SqlText kAnyItemSql = "SELECT EXISTS (SELECT 1 FROM listem)";
+inline constexpr SqlText kAnyItemServerSql = "SELECT EXISTS (SELECT 1 FROM listem)";
 inline constexpr SqlText kLoadSql =
     "INSERT INTO listem (number, title, package, artist) "
     "SELECT substring($1::bytea FROM i * 77 + 1 FOR 5), "
