@@ -31,10 +31,9 @@ FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
 FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
   if (!status.Ok()) return Gate(status, site);
-  if (!ListOpen(this)) return Gate(StatusOf(Finding::kTooManyOpen), site);
+  if (!ListOpen(this)) return Gate(StatusOfFinding(Finding::kTooManyOpen), site);
   const char* place = CataloguePlace(path_);
-  status = OnServer(place) ? OpenServerCatalogue(place, mode, &kind_)
-                           : OpenSqliteFile(place, mode, &kind_);
+  status = KindAt(place).open(place, mode, &kind_);
   if (status.Ok()) {
     mode_ = mode;
   } else {

@@ -1,6 +1,8 @@
 // Every status the store gives, and when. The store's checks and each kind
 // of catalogue report what they found (a look at the place, a failed system
-// call, the engine's result); the calls here alone turn that into a status.
+// call, the engine's result); the calls here, and each kind's own mapping of
+// its engine's codes (file/file_status.h, server/server_status.h), alone
+// turn that into a status.
 // Only what a call finds in the items themselves ("02", "10", "23", "46") is
 // given where it is found, by the kind that holds them.
 //
@@ -36,9 +38,7 @@
 #pragma once
 
 #include "file_status.h"
-#include "fresh_catalogue.h"
 #include "keyed_file.h"
-#include "open_checks.h"
 
 namespace catalogue {
 
@@ -55,45 +55,22 @@ enum class Finding {
   kNoCatalogueThere,    // "35": no catalogue (or schema) on the server
   kRoleMayNotChange,    // "37": the role or session may only read
 };
-FileStatus StatusOf(Finding finding);
+FileStatus StatusOfFinding(Finding finding);
 
-// What the look at the place found, for an open with `access`.
-FileStatus StatusOf(const PlaceFinding& finding, Access access);
-
-// What the reading in full of a file that an open for output would replace
-// found: "00" when it may be replaced, or another file now stands there.
-FileStatus StatusOf(const Judgement& judgement);
-
-// A system call of the store's own that failed with `err` (0: it did not
-// fail), and what it was doing.
+// A system call of the store's own that failed with `err`, and what it was
+// doing. For making and replacing, 0 means it did not fail: "00".
 enum class Doing {
+  kReaching,   // the place itself: no room "24", missing "35", no right "37"
+  kLooking,    // a look at the place: never "35" or "24"
   kMaking,     // a new catalogue where none was; EEXIST: another's is there
   kReplacing,  // the removal of a file that is not a catalogue
 };
 FileStatus StatusOfSystemError(int err, Doing doing);
 
-// The SQLite file: an engine result (extended codes on) and the system
-// errno behind it, met at `phase` on the file at `path`.
-//   kConnect    the engine opening the file: the system's reason when it
-//               gave one ("35", "37", "24"), else as kOpen.
-//   kOpen       damage and a read-only file mean "39" and "37".
-//   kOperation  they are input/output failures ("30"); a new item whose
-//               number exists is "22", a bare write error at the file-size
-//               limit "24".
-// A side file the engine met and refused makes any failure "39".
+// Where in a call a kind's engine failed: making the connection, the rest
+// of the open (where damage and missing rights are the open's own
+// statuses), or an operation on an open catalogue.
 enum class Phase { kConnect, kOpen, kOperation };
-FileStatus StatusOfSqlite(int rc, int system_errno, Phase phase,
-                          const char* path);
-
-// A failed statement on a server: its SQLSTATE (null when no answer came)
-// and whether the connection is gone since. At the open a missing table
-// means no catalogue ("35"); later it is a failure like any other.
-FileStatus StatusFromServer(const char* sqlstate, bool connection_lost,
-                            Phase phase);
-
-// A connection the server refused, from the client library's words (it
-// gives no SQLSTATE for a login) and whether a password was wanted.
-FileStatus StatusOfLogin(const char* message, bool needs_password);
 
 // Whether the handle, open or not and in `mode`, allows `call`: "00", or
 // "41", "42", "47", "48", "49".

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "catalogue_rows.h"
 #include "escaped.h"
 #include "file_holder.h"

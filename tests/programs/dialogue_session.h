@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "catalogue_rows.h"
 
 struct DialogueSession {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "cut_link.h"
 #include "escaped.h"
 #include "site_programs.h"

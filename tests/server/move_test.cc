@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "built_programs.h"
 #include "child_process.h"
 #include "escaped.h"

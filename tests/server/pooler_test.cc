@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "escaped.h"
 #include "pooler.h"
 #include "schema_role.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "escaped.h"
 #include "site_programs.h"
 #include "test_server.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 
 class SchemaRole {
  public:

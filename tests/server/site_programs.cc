@@ -7,6 +7,7 @@
 
 #include "built_programs.h"
 #include "escaped.h"
+#include "file_report.h"
 
 harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
                                 const std::string& uri) {
@@ -16,14 +17,6 @@ harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
   options.dir = c.dir().path();
   options.env = {"TUNEZ_CATALOGUE=" + (uri.empty() ? c.place() : uri)};
   return options;
-}
-
-std::string ThirdLine(const std::string& err) {
-  std::size_t first = err.find('\n');
-  std::size_t second = first == std::string::npos ? first : err.find('\n', first + 1);
-  if (second == std::string::npos) return "";
-  std::string rest = err.substr(second + 1);
-  return rest.substr(0, rest.find('\r'));
 }
 
 int CountOf(const std::string& text, const std::string& needle) {

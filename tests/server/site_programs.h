@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_kind.h"
+#include "both_kinds.h"
 #include "child_process.h"
 
 // The seed item as Items() shows it.
@@ -24,8 +24,6 @@ inline constexpr char kAskDelete[] = "DELETE THIS RECORD (Y/N)?";
 harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
                                 const std::string& uri = "");
 
-// The report's third line: the server's reason.
-std::string ThirdLine(const std::string& err);
 int CountOf(const std::string& text, const std::string& needle);
 
 // TUNEZ's answers for the items "item FROM" to "item TO", each followed by

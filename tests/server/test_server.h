@@ -13,11 +13,16 @@ std::string SharedServerUri();
 // A server of its own for one test, removed with everything in it.
 class OwnServer {
  public:
+  // kTls: TLS with a certificate for catalogue.test from a CA of the
+  // test's own (TlsFile("ca.crt"); "other-ca.crt" is another CA's), and
+  // every role but postgres asked for its password on 127.0.0.1.
+  enum class Serves { kPlain, kTls };
   // `settings`: server settings "name=value" (and trust=CIDR, see
   // pg_test_server.sh); `data_dir`: where the cluster lives (a small tmpfs
   // for a full disk), else a new directory.
   explicit OwnServer(std::vector<std::string> settings = {},
-                     const std::string& dir = "");
+                     const std::string& dir = "",
+                     Serves serves = Serves::kPlain);
   // A streaming standby of `primary`, named "standby" to it: with
   // synchronous_standby_names = 'standby' there, its commits wait for it.
   struct StandbyOf {
@@ -32,6 +37,7 @@ class OwnServer {
   const std::string& uri() const { return uri_; }
   const std::string& dir() const { return dir_; }
   int port() const { return port_; }
+  std::string TlsFile(const char* name) const { return dir_ + "/tls/" + name; }
   // Stopped as by a crash (pg_ctl stop -m immediate), and started again.
   bool Crash();
   bool Restart();
@@ -45,6 +51,27 @@ class OwnServer {
   std::string uri_;
   int port_ = 0;
   bool started_ = false;
+};
+
+// A port on 127.0.0.1 where a connection is taken and then nothing is ever
+// said.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+  std::string Uri(const std::string& query = "") const {
+    return "postgresql://me@127.0.0.1:" + std::to_string(port_) + "/db" + query;
+  }
+  // Whether a connection came within `ms`; it is taken, and kept silent.
+  bool Connected(int ms);
+
+ private:
+  int fd_ = -1;
+  std::vector<int> taken_;
+  int port_ = 0;
 };
 
 // A tmpfs of `size` ("64m") on the directory `dir`, in a mount namespace

@@ -2,9 +2,9 @@
 # Fails when any of the programs' sources but the statement wrappers hands
 # text to a database: to the SQLite engine (sqlite3_prepare*, sqlite3_exec)
 # or builds SQL text (sqlite3_*printf, sqlite3_str_*) anywhere but
-# store/sqlite_stmt.h, or calls the server's client library with SQL
+# store/file/file_statement.h, or calls the server's client library with SQL
 # (PQexec*, PQprepare, PQsend*, PQdescribe*) anywhere but
-# store/server_statement.h. Both wrappers take only SqlText, which only a
+# store/server/server_statement.h. Both wrappers take only SqlText, which only a
 # string literal can make.
 #   check_sql_calls.sh [TOP]
 set -euo pipefail
@@ -21,8 +21,8 @@ check() {  # the one file allowed, the pattern
     status=1
   fi
 }
-check store/sqlite_stmt.h 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)'
+check store/file/file_statement.h 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)'
 # A call, not the library's table of names: the name and its parenthesis.
-check store/server_statement.h \
+check store/server/server_statement.h \
   '\bPQ(exec[A-Za-z]*|prepare|send[A-Za-z]*|describe[A-Za-z]*|escape[A-Za-z]*)\('
 exit $status

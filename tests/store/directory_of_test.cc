@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "directory_of.h"
+#include "file/file_directory_of.h"
 
 namespace catalogue {
 namespace {

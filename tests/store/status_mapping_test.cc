@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "file/file_status.h"
+#include "server/server_status.h"
 #include "status_mapping.h"
 
 namespace catalogue {
@@ -28,10 +30,10 @@ FileStatus Sqlite(int rc, int err, Phase phase) {
   return StatusOfSqlite(rc, err, phase, "tunez.dat");
 }
 FileStatus Place(PlaceFinding::What what, int err, Access access) {
-  return StatusOf(PlaceFinding{what, err}, access);
+  return StatusOfPlace(PlaceFinding{what, err}, access);
 }
 FileStatus Judged(Judgement::What what, int err = 0) {
-  return StatusOf(Judgement{what, err});
+  return StatusOfJudgement(Judgement{what, err});
 }
 
 TEST(StatusMapping, EveryFactHasItsStatus) {
@@ -99,14 +101,14 @@ TEST(StatusMapping, EveryFactHasItsStatus) {
       {"removing, gone", StatusOfSystemError(ENOENT, Doing::kReplacing), "30"},
       {"removing, I/O", StatusOfSystemError(EIO, Doing::kReplacing), "30"},
       // Facts with one status each.
-      {"not a catalogue", StatusOf(Finding::kNotCatalogue), "39"},
-      {"side file untrusted", StatusOf(Finding::kSideFileUntrusted), "39"},
-      {"engine read-only", StatusOf(Finding::kEngineReadOnly), "37"},
-      {"not replaceable", StatusOf(Finding::kNotReplaceable), "37"},
-      {"damaged field", StatusOf(Finding::kDamagedField), "30"},
-      {"too many open", StatusOf(Finding::kTooManyOpen), "30"},
-      {"memory", StatusOf(Finding::kOutOfMemory), "30"},
-      {"lock not had", StatusOf(Finding::kLockNotHad), "61"},
+      {"not a catalogue", StatusOfFinding(Finding::kNotCatalogue), "39"},
+      {"side file untrusted", StatusOfFinding(Finding::kSideFileUntrusted), "39"},
+      {"engine read-only", StatusOfFinding(Finding::kEngineReadOnly), "37"},
+      {"not replaceable", StatusOfFinding(Finding::kNotReplaceable), "37"},
+      {"damaged field", StatusOfFinding(Finding::kDamagedField), "30"},
+      {"too many open", StatusOfFinding(Finding::kTooManyOpen), "30"},
+      {"memory", StatusOfFinding(Finding::kOutOfMemory), "30"},
+      {"lock not had", StatusOfFinding(Finding::kLockNotHad), "61"},
       // What the handle allows.
       {"open when closed", StatusOfCall(Call::kOpen, false, Mode::kInput), "00"},
       {"open when open", StatusOfCall(Call::kOpen, true, Mode::kInput), "41"},

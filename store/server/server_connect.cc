@@ -1,0 +1,152 @@
+#include "server/server_connect.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/server_status.h"
+#include "status_mapping.h"
+#include "lock_wait.h"
+#include "run_end.h"
+#include "server/server_uri_secrets.h"
+
+namespace catalogue {
+namespace {
+
+constexpr long long kDefaultConnectMs = 5000;
+
+// The passwords of the URI being used, in every form they may be met in.
+std::vector<std::string> g_secrets;
+
+// What the URI asks, read by the client library: "" when it can be used,
+// else why not. Notes its passwords and its connect_timeout (0 when it
+// sets none).
+const char* ReadUri(const PqLibrary& pq, const char* uri,
+                    long long* timeout_ms) {
+  UriSecrets secrets = SecretsOf(&pq, uri);
+  // Kept from every URI of the run: a message may come later from any.
+  g_secrets.insert(g_secrets.end(), secrets.read.begin(), secrets.read.end());
+  std::string text = uri;
+  for (const auto& [first, last] : secrets.written)
+    g_secrets.push_back(text.substr(first, last - first));
+  *timeout_ms = 0;
+  static constexpr char kUnreadable[] =
+      "the catalogue's URI (TUNEZ_CATALOGUE) cannot be read";
+  if (!secrets.readable) return kUnreadable;
+  // Connecting would send a part of the password to a name server or a
+  // server as a host, a port or a database's name.
+  if (secrets.misread)
+    return "the catalogue's URI cannot be read as written: a '@' or '/' in "
+           "its password must be written %40 or %2F (or the password kept "
+           "in ~/.pgpass or PGPASSWORD)";
+  char* error = nullptr;
+  PQconninfoOption* options = pq.PQconninfoParse(uri, &error);
+  if (error != nullptr) std::free(error);
+  if (options == nullptr) return kUnreadable;
+  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
+    if (o->val != nullptr && std::strcmp(o->keyword, "connect_timeout") == 0)
+      *timeout_ms = std::atoll(o->val) * 1000;
+  pq.PQconninfoFree(options);
+  return "";
+}
+
+void Redact(std::string* text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (std::size_t at = text->find(secret); at != std::string::npos;
+       at = text->find(secret, at + 3))
+    text->replace(at, secret.size(), "***");
+}
+
+// Waits until the socket is ready as `polling` asks, or the deadline.
+bool WaitForSocket(int fd, PostgresPollingStatusType polling,
+                   long long deadline_ms) {
+  for (;;) {
+    long long left = deadline_ms - NowMs();
+    if (left <= 0) return false;
+    pollfd p{fd, static_cast<short>(polling == PGRES_POLLING_READING ? POLLIN
+                                                                      : POLLOUT),
+             0};
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+void NoteServerMessage(const char* message) {
+  std::string text;
+  bool space = false;
+  for (const char* p = message; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (blank) {
+      space = !text.empty();
+      continue;
+    }
+    if (space) text += ' ';
+    space = false;
+    text += c >= 0x21 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  for (const std::string& secret : g_secrets) Redact(&text, secret);
+  SetFailureDetail(text.c_str());
+}
+
+FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
+  Close();
+  pq_ = &pq;
+  long long timeout_ms = 0;
+  if (const char* why = ReadUri(pq, uri, &timeout_ms); why[0] != '\0') {
+    NoteServerMessage(why);
+    return kIoFailure;
+  }
+  // As the client library does: a timeout of 1 s counts as 2.
+  if (timeout_ms <= 0) timeout_ms = kDefaultConnectMs;
+  if (timeout_ms < 2000) timeout_ms = 2000;
+  long long deadline = NowMs() + timeout_ms;
+
+  // Later values win: the URI's own settings over these. Keepalives notice
+  // a server machine that vanished while a program waits for it.
+  const char* const keywords[] = {
+      "fallback_application_name", "keepalives", "keepalives_idle",
+      "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+      "dbname", nullptr};
+  std::string name = ProgramName();
+  name.erase(name.find_last_not_of(' ') + 1);
+  const char* const values[] = {name.c_str(), "1", "10", "5", "3", "30000",
+                                uri, nullptr};
+  conn_ = pq.PQconnectStartParams(keywords, values, 1);
+  if (conn_ == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
+  PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+  while (pq.PQstatus(conn_) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+         polling != PGRES_POLLING_FAILED) {
+    if (!WaitForSocket(pq.PQsocket(conn_), polling, deadline)) {
+      NoteServerMessage("no answer from the server within the time to connect");
+      return kIoFailure;
+    }
+    polling = pq.PQconnectPoll(conn_);
+  }
+  if (polling == PGRES_POLLING_OK && pq.PQstatus(conn_) == CONNECTION_OK) {
+    pq.PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    return kSuccess;
+  }
+  const char* message = pq.PQerrorMessage(conn_);
+  NoteServerMessage(message);
+  return StatusOfLogin(message, pq.PQconnectionNeedsPassword(conn_) != 0);
+}
+
+bool PgConnection::Lost() const {
+  return conn_ == nullptr || pq_->PQstatus(conn_) == CONNECTION_BAD;
+}
+
+void PgConnection::Close() {
+  if (conn_ != nullptr) pq_->PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+}  // namespace catalogue
