@@ -10,7 +10,6 @@
 #include "fd_key_source.h"
 #include "key_decoder.h"
 #include "output_buffer.h"
-#include "report_line_end.h"
 #include "run_end.h"
 #include "terminal.h"
 
@@ -143,7 +142,6 @@ void Start(bool only_for_a_screen) {
   if (g_started) return;
   g_started = true;
   RegisterEndStep<FinishConsole>(EndStage::kRestoreTerminal);
-  EndReportLinesForTheTerminal();
   terminal::Start(only_for_a_screen);
   // With a screen, a listing waits at its pauses as every dialogue does.
   g_only_for_a_screen = only_for_a_screen && !terminal::OutputIsTerminal();
