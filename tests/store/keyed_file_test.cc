@@ -70,7 +70,9 @@ void MakeCatalogue(const std::string& place, const std::vector<Listem>& items) {
   ASSERT_EQ("00", S(file.Open(Mode::kInputOutput, kSite)));
   Listem seed{};
   std::memcpy(seed.number, "00000", 5);
-  ASSERT_EQ("00", S(file.Write(seed, kSite)));
+  // A server's open for output has stored the seed already.
+  FileStatus seeded = file.Write(seed, kSite);
+  ASSERT_TRUE(seeded.Ok() || S(seeded) == "22") << S(seeded);
   for (const Listem& item : items) ASSERT_TRUE(file.Write(item, kSite).Ok());
   ASSERT_EQ("00", S(file.Close(kSite)));
 }
@@ -167,11 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> ReadWithChanges(Kind kind) {
   TestCatalogue c(kind);
   std::vector<PlacedItem> items;
+  // Each item as this test last wrote it: a delete names an item in full.
+  std::vector<Listem> known(302);
   for (int i = 1; i <= 300; ++i) {
     char number[16], title[16];
     std::snprintf(number, sizeof number, "%05d", i);
     std::snprintf(title, sizeof title, "T%04d", (i * 7) % 150);
     items.push_back({number, title, "CD", "A"});
+    known[static_cast<std::size_t>(i)] = Item(number, title, "CD", "A");
   }
   c.Make(items);
   std::string place = c.place();
@@ -185,16 +190,15 @@ std::vector<std::string> ReadWithChanges(Kind kind) {
     log.push_back(std::string(area.number, 5) + std::string(area.title, 5));
     // Now and then the item just read is rewritten (its title moves on
     // ahead), or the one after it in number order deleted.
+    auto number = static_cast<std::size_t>(
+        std::atoi(std::string(area.number, 5).c_str()));
     if (read % 37 == 0) {
       std::memcpy(area.title, "U", 1);
       log.push_back("rewrite " + std::string(1, file.Rewrite(area, kSite).c[1]));
+      known[number] = area;
     } else if (read % 53 == 0) {
-      Listem gone = area;
-      int next = std::atoi(std::string(area.number, 5).c_str()) + 1;
-      char number[16];
-      std::snprintf(number, sizeof number, "%05d", next);
-      std::memcpy(gone.number, number, 5);
-      log.push_back("delete " + std::string(1, file.Delete(gone, kSite).c[1]));
+      log.push_back("delete " +
+                    std::string(1, file.Delete(known[number + 1], kSite).c[1]));
     }
   }
   return log;
