@@ -1,7 +1,8 @@
 // The open of a catalogue on a server, as its steps: load the client
-// library, connect, set the session up, take the hold the mode needs
-// within the open's second, and check the catalogue under it; an open for
-// output makes the tables where none are, or empties the catalogue.
+// library, connect, and in one round trip find the catalogue's schema and
+// check its tables there; an open for output then makes the tables where
+// none are, or empties the catalogue, with its seed item. Nothing is held:
+// every program opens beside every other.
 #include "server/server_catalogue.h"
 
 #include <malloc.h>
@@ -9,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/server_status.h"
-#include "lock_wait.h"
 #include "run_end.h"
+#include "server/server_status.h"
 
 namespace catalogue {
 namespace {
@@ -43,16 +43,7 @@ bool DeclarationMatches(const PgResult& rows) {
 
 }  // namespace
 
-FileStatus ServerCatalogue::Failed(const PgResult& result, Phase phase) {
-  const char* message = result.Message();
-  if (message == nullptr || message[0] == '\0')
-    message = pq_->PQerrorMessage(conn_.get());
-  NoteServerMessage(message);
-  return StatusOfServer(result.Sqlstate(), conn_.Lost(), phase);
-}
-
-FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
-                                 long long deadline_ms) {
+FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
   mode_ = mode;
   const char* why = nullptr;
   if ((pq_ = Pq(&why)) == nullptr) {
@@ -66,89 +57,100 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   FileStatus status = conn_.Connect(*pq_, uri);
-  if (!status.Ok()) return status;
-  PgResult session = RunScript(*pq_, conn_.get(), kSessionSql);
-  if (!session.Ok()) return Failed(session, Phase::kOpen);
-  status = Hold(deadline_ms);
-  if (status.Ok()) status = CheckOrMake();
+  // Two TINITs that find no catalogue both make one: the one that comes
+  // second finds it made and empties it instead.
+  for (int attempt = 0; status.Ok(); ++attempt) {
+    Found found = Found::kNothing;
+    status = Look(&found);
+    if (!status.Ok() || mode_ != Mode::kOutput) break;
+    status = MakeOrEmpty(found);
+    bool made_meanwhile =
+        found == Found::kNothing && !status.Ok() &&
+        (std::strcmp(unit_.failed_sqlstate(), "42P07") == 0 ||
+         std::strcmp(unit_.failed_sqlstate(), "23505") == 0);
+    if (!made_meanwhile || attempt > 0) break;
+    status = kSuccess;
+  }
   if (status.Ok()) SetFailureDetail("");
   return status;
 }
 
-// Readers share the hold; an updater has it alone. Tried again until the
-// open's deadline, then "61".
-FileStatus ServerCatalogue::Hold(long long deadline_ms) {
-  for (;;) {
-    PgResult held = RunScript(
-        *pq_, conn_.get(), mode_ == Mode::kInput ? kHoldSharedSql : kHoldAloneSql);
-    if (!held.Ok()) return Failed(held, Phase::kOpen);
-    if (held.Rows() == 0) {
-      NoteServerMessage("no schema in the search path to keep a catalogue in");
-      return StatusOfFinding(Finding::kNoCatalogueThere);
-    }
-    if (Same(held, 0, 0, "t")) return kSuccess;
-    if (NowMs() >= deadline_ms) {
-      NoteServerMessage("another program holds the catalogue");
-      return StatusOfFinding(Finding::kLockNotHad);
-    }
-    PauseBriefly();
+// The open's round trip: the schema, pinned from here on, and the
+// catalogue's tables as they stand there. *found: a catalogue, or neither
+// table (which only an open for output accepts).
+FileStatus ServerCatalogue::Look(Found* found) {
+  unit_.BeginFindingSchema();
+  int tables = unit_.AddBeforePin(kTablesSql);
+  int declaration =
+      unit_.Add(kDeclarationSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
+  FileStatus status = unit_.Run(Phase::kOpen);
+  // A declaration that is not there is found in the tables' answer.
+  bool declared = status.Ok();
+  if (!status.Ok() && unit_.failed() != declaration) return status;
+  if (unit_.Schema() == nullptr) {
+    NoteServerMessage("no schema in the search path to keep a catalogue in");
+    return StatusOfFinding(Finding::kNoCatalogueThere);
   }
-}
-
-FileStatus ServerCatalogue::CheckOrMake() {
-  PgResult tables = RunScript(*pq_, conn_.get(), kTablesSql);
-  if (!tables.Ok()) return Failed(tables, Phase::kOpen);
-  int listem = -1, declaration = -1;
-  for (int row = 0; row < tables.Rows(); ++row)
-    (Same(tables, row, 0, "listem") ? listem : declaration) = row;
-  if (listem < 0 && declaration < 0) {
-    if (mode_ == Mode::kOutput) return Make();
+  conn_.set_schema(unit_.Schema());
+  const PgResult& rows = unit_.Answer(tables);
+  int listem = -1, declaration_row = -1;
+  for (int row = 0; row < rows.Rows(); ++row)
+    (Same(rows, row, 0, "listem") ? listem : declaration_row) = row;
+  if (listem < 0 && declaration_row < 0) {
+    *found = Found::kNothing;
+    if (mode_ == Mode::kOutput) return kSuccess;
     NoteServerMessage("no catalogue in this schema (run TINIT first)");
     return StatusOfFinding(Finding::kNoCatalogueThere);
   }
-  if (listem < 0 || declaration < 0 || !Same(tables, listem, 1, "r") ||
-      !Same(tables, listem, 2, kListemColumns) ||
-      !Same(tables, listem, 3, kListemConstraints) ||
-      !Same(tables, declaration, 1, "r")) {
+  if (listem < 0 || declaration_row < 0 ||
+      !Same(rows, listem, 1, "r") || !Same(rows, listem, 2, kListemColumns) ||
+      !Same(rows, listem, 3, kListemConstraints) ||
+      !Same(rows, declaration_row, 1, "r")) {
     NoteServerMessage("the table listem here is not a catalogue's");
     return StatusOfFinding(Finding::kNotCatalogue);
   }
-  bool read_only = Same(tables, listem, 6, "on");
-  if (!Same(tables, listem, 4, "t") || !Same(tables, declaration, 4, "t") ||
+  bool read_only = Same(rows, listem, 6, "on");
+  if (!Same(rows, listem, 4, "t") || !Same(rows, declaration_row, 4, "t") ||
       (mode_ != Mode::kInput &&
-       (read_only || !Same(tables, listem, 5, "t")))) {
+       (read_only || !Same(rows, listem, 5, "t")))) {
     NoteServerMessage(read_only ? "the session may only read"
                                 : "the role may not do what this program needs"
                                   " with the catalogue");
     return StatusOfFinding(Finding::kRoleMayNotChange);
   }
-  PgResult rows = RunScript(*pq_, conn_.get(), kDeclarationSql);
-  if (!rows.Ok()) return Failed(rows, Phase::kOpen);
-  if (!DeclarationMatches(rows)) {
+  if (!declared) return status;  // the declaration could not be read
+  if (!DeclarationMatches(unit_.Answer(declaration))) {
     NoteServerMessage("the catalogue here has another declaration");
     return StatusOfFinding(Finding::kNotCatalogue);
   }
-  if (mode_ != Mode::kOutput) return kSuccess;
-  PgResult emptied = RunScript(*pq_, conn_.get(), kEmptySql);
-  return emptied.Ok() ? kSuccess : Failed(emptied, Phase::kOpen);
+  *found = Found::kCatalogue;
+  return kSuccess;
 }
 
-// The two tables where neither stands, in one transaction: a failure
-// leaves nothing made.
-FileStatus ServerCatalogue::Make() {
-  PgResult made = RunScript(*pq_, conn_.get(), kCreateSql);
-  if (made.Ok()) return kSuccess;
-  FileStatus status = Failed(made, Phase::kOpen);
-  if (!conn_.Lost()) RunScript(*pq_, conn_.get(), "ROLLBACK");
-  return status;
+// TINIT's catalogue, in one transaction with its seed item: the two tables
+// where neither stands (a failure leaves nothing made), or the items of
+// the catalogue there removed. Programs running meanwhile go on with the
+// catalogue as it stands before or after, never between.
+FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
+  unit_.Begin();
+  if (found == Found::kNothing) {
+    unit_.Add(kCreateListemSql);
+    unit_.Add(kCreateTitleIndexSql);
+    unit_.Add(kCreatePackageIndexSql);
+    unit_.Add(kCreateDeclarationSql);
+    unit_.Add(kDeclareSql);
+  } else {
+    unit_.Add(kEmptyServerSql);
+  }
+  unit_.Add(kSeedSql);
+  return unit_.Run(Phase::kOpen);
 }
 
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
                                std::unique_ptr<CatalogueKind>* kind) {
   std::unique_ptr<ServerCatalogue> server = NewKind<ServerCatalogue>();
   if (server == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
-  // Within one second in all, like the file's open.
-  FileStatus status = server->Open(uri, mode, NowMs() + 1000);
+  FileStatus status = server->Open(uri, mode);
   if (status.Ok()) *kind = std::move(server);
   return status;
 }
