@@ -1,0 +1,31 @@
+// A small disk for a test: a tmpfs of its own size, and a filler that
+// leaves it as full as the test needs.
+#pragma once
+
+#include <string>
+
+// A tmpfs of `size` ("64k", "4m") on the directory `dir`, in a mount
+// namespace of this test process's own, so nothing is left mounted when
+// the process ends; unmounted when it goes. Declared after the directory,
+// so it goes first.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, const char* size);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return why_.empty(); }
+  // Why it cannot be had here (not root, no namespaces), as the words of
+  // a skipped test; "" when mounted.
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string dir_;
+  std::string why_;
+};
+
+// Fills the file system of `dir` to its last byte with the file
+// `dir`/filler, then gives `room` bytes of it back: "", or why it could
+// not.
+std::string FillUp(const std::string& dir, long room = 0);
