@@ -11,25 +11,27 @@
 
 namespace {
 
-std::string Failed(const char* doing) {
-  return std::string("cannot mount a small tmpfs (") + doing +
-         "): " + std::strerror(errno);
+std::string Errno(const char* doing) {
+  return std::string(doing) + ": " + std::strerror(errno);
 }
 
 }  // namespace
 
+std::string OwnMounts() {
+  if (geteuid() != 0) return "not running as root";
+  if (unshare(CLONE_NEWNS) != 0) return Errno("unshare(CLONE_NEWNS)");
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return Errno("making mounts private");
+  return "";
+}
+
 SmallDisk::SmallDisk(const std::string& dir, const char* size) : dir_(dir) {
-  if (geteuid() != 0) {
-    why_ = "cannot mount a small tmpfs: not running as root";
-  } else if (unshare(CLONE_NEWNS) != 0) {
-    why_ = Failed("unshare(CLONE_NEWNS)");
-  } else if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    why_ = Failed("making mounts private");
-  } else if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                   (std::string("size=") + size + ",mode=0755").c_str()) !=
-             0) {
-    why_ = Failed("mount -t tmpfs");
-  }
+  std::string why = OwnMounts();
+  if (why.empty() &&
+      mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+            (std::string("size=") + size + ",mode=0755").c_str()) != 0)
+    why = Errno("mount -t tmpfs");
+  if (!why.empty()) why_ = "cannot mount a small tmpfs: " + why;
 }
 
 SmallDisk::~SmallDisk() {

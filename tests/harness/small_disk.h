@@ -1,8 +1,14 @@
-// A small disk for a test: a tmpfs of its own size, and a filler that
-// leaves it as full as the test needs.
+// Disks of a test's own: mounts that only this test process sees, a
+// small tmpfs of its own size, and a filler that leaves it as full as the
+// test needs.
 #pragma once
 
 #include <string>
+
+// Gives this process a mount namespace of its own, whose mounts reach no
+// other process and go when it ends: "", or why not (not root, no
+// namespaces).
+std::string OwnMounts();
 
 // A tmpfs of `size` ("64k", "4m") on the directory `dir`, in a mount
 // namespace of this test process's own, so nothing is left mounted when
