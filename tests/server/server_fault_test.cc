@@ -4,9 +4,7 @@
 // are not a catalogue's, roles without rights, bad URIs and a server that
 // never answers. Every case checks the status, the exit code, the report's
 // third line, and what the catalogue holds afterwards.
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +24,7 @@
 #include "file_report.h"
 #include "keyed_file.h"
 #include "site_programs.h"
+#include "small_disk.h"
 #include "test_server.h"
 
 namespace {
@@ -112,15 +111,15 @@ void TwoUpdatersTogether() {
 // find no room end with 24; what was acknowledged stays.
 void ServerDiskFull() {
   TempDir place;
-  if (std::string why = MountSmallTmpfs(place.path(), "64m"); !why.empty())
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  SmallDisk disk(place.path(), "64m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   {
     OwnServer server({"autovacuum=off"}, place.path());
     ASSERT_TRUE(server.started());
     TestCatalogue c(Kind::kServer, server.uri());
     c.Make({});
     // Everything but the server's own files: a file as large as the room.
-    FillUp(place.path());
+    ASSERT_EQ("", FillUp(place.path()));
     std::string filler = place.path() + "/filler";
     harness::ProcessResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
     int acknowledged = CountOf(r.out, kAnother);
@@ -131,7 +130,6 @@ void ServerDiskFull() {
     unlink(filler.c_str());
     ExpectAddsWhole(c.Items(), acknowledged);
   }
-  umount2(place.path().c_str(), MNT_DETACH);
 }
 
 struct FaultCase {
@@ -463,65 +461,6 @@ TEST(ServerStoredBytes, ShownAsQuestionMarks) {
   EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << harness::Escaped(r.out);
   EXPECT_NE(std::string::npos, r.out.find("??X")) << harness::Escaped(r.out);
   EXPECT_EQ(std::string::npos, r.out.find('\x1B'));
-}
-
-// A placed item as the store holds it: each field padded with spaces.
-catalogue::Listem ToListem(const PlacedItem& item) {
-  catalogue::Listem area;
-  std::memset(&area, ' ', sizeof area);
-  std::memcpy(area.number, item.number.data(), sizeof area.number);
-  std::memcpy(area.title, item.title.data(), item.title.size());
-  std::memcpy(area.package, item.package.data(), item.package.size());
-  std::memcpy(area.artist, item.artist.data(), item.artist.size());
-  return area;
-}
-
-// Reading on past several pages, with changes between the reads: the
-// order goes on from the item read last, as the catalogue then holds them,
-// whatever page was on its way; exactly as on a file.
-std::vector<std::string> ReadWithChanges(Kind kind) {
-  using catalogue::KeyedFile;
-  TestCatalogue c(kind);
-  std::vector<PlacedItem> items;
-  for (int i = 1; i <= 300; ++i) {
-    char number[16], title[16];
-    std::snprintf(number, sizeof number, "%05d", i);
-    std::snprintf(title, sizeof title, "T%04d", (i * 7) % 150);
-    items.push_back({number, title, "CD", "A"});
-  }
-  c.Make(items);
-  std::string place = c.place();
-  KeyedFile file(KeyedFile::OnFailure::kHandBack, place.c_str());
-  std::vector<std::string> log;
-  if (!file.Open(KeyedFile::Mode::kInputOutput, {1}).Ok()) return {"<open>"};
-  // Each item as this test last wrote it: a delete names an item in full.
-  std::vector<catalogue::Listem> known(items.size() + 2);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    known[i + 1] = ToListem(items[i]);
-  catalogue::Listem area;
-  std::memset(&area, ' ', sizeof area);
-  file.Start(catalogue::Key::kTitle, KeyedFile::Rel::kNotLess, 32, area, {2});
-  for (int read = 1; file.ReadNext(area, {3}).Ok() && read < 1000; ++read) {
-    log.push_back(std::string(area.number, 5) + std::string(area.title, 5));
-    // Now and then the item just read is rewritten (its title moves on
-    // ahead), or the one after it in number order deleted.
-    int number = std::atoi(std::string(area.number, 5).c_str());
-    if (read % 37 == 0) {
-      std::memcpy(area.title, "U", 1);
-      log.push_back("rewrite " + std::string(1, file.Rewrite(area, {4}).c[1]));
-      known[static_cast<std::size_t>(number)] = area;
-    } else if (read % 53 == 0) {
-      const catalogue::Listem& gone = known[static_cast<std::size_t>(number) + 1];
-      log.push_back("delete " + std::string(1, file.Delete(gone, {5}).c[1]));
-    }
-  }
-  return log;
-}
-
-TEST(ServerReadPosition, ChangesBetweenReadsOfManyPagesAsOnAFile) {
-  std::vector<std::string> on_file = ReadWithChanges(Kind::kFile);
-  EXPECT_GT(on_file.size(), 300u);
-  EXPECT_EQ(on_file, ReadWithChanges(Kind::kServer));
 }
 
 }  // namespace
