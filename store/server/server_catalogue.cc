@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/server_place_check.h"
 #include "server/server_status.h"
 #include "lock_wait.h"
 #include "run_end.h"
@@ -82,10 +83,7 @@ FileStatus ServerCatalogue::Hold(long long deadline_ms) {
     PgResult held = RunScript(
         *pq_, conn_.get(), mode_ == Mode::kInput ? kHoldSharedSql : kHoldAloneSql);
     if (!held.Ok()) return Failed(held, Phase::kOpen);
-    if (held.Rows() == 0) {
-      NoteServerMessage("no schema in the search path to keep a catalogue in");
-      return StatusOfFinding(Finding::kNoCatalogueThere);
-    }
+    if (held.Rows() == 0) return kSuccess;  // no schema: the look says why
     if (Same(held, 0, 0, "t")) return kSuccess;
     if (NowMs() >= deadline_ms) {
       NoteServerMessage("another program holds the catalogue");
@@ -95,32 +93,30 @@ FileStatus ServerCatalogue::Hold(long long deadline_ms) {
   }
 }
 
+// The look at the schema, then the declaration read or the tables made,
+// in one transaction under the search path the look pinned.
 FileStatus ServerCatalogue::CheckOrMake() {
-  PgResult tables = RunScript(*pq_, conn_.get(), kTablesSql);
-  if (!tables.Ok()) return Failed(tables, Phase::kOpen);
-  int listem = -1, declaration = -1;
-  for (int row = 0; row < tables.Rows(); ++row)
-    (Same(tables, row, 0, "listem") ? listem : declaration) = row;
-  if (listem < 0 && declaration < 0) {
-    if (mode_ == Mode::kOutput) return Make();
-    NoteServerMessage("no catalogue in this schema (run TINIT first)");
-    return StatusOfFinding(Finding::kNoCatalogueThere);
+  PgResult begun = RunScript(*pq_, conn_.get(), "BEGIN");
+  if (!begun.Ok()) return Failed(begun, Phase::kOpen);
+  FileStatus status = Look();
+  if (status.Ok()) {
+    PgResult committed = RunScript(*pq_, conn_.get(), "COMMIT");
+    if (!committed.Ok()) return Failed(committed, Phase::kOpen);
+  } else if (!conn_.Lost()) {
+    RunScript(*pq_, conn_.get(), "ROLLBACK");
   }
-  if (listem < 0 || declaration < 0 || !Same(tables, listem, 1, "r") ||
-      !Same(tables, listem, 2, kListemColumns) ||
-      !Same(tables, listem, 3, kListemConstraints) ||
-      !Same(tables, declaration, 1, "r")) {
-    NoteServerMessage("the table listem here is not a catalogue's");
-    return StatusOfFinding(Finding::kNotCatalogue);
-  }
-  bool read_only = Same(tables, listem, 6, "on");
-  if (!Same(tables, listem, 4, "t") || !Same(tables, declaration, 4, "t") ||
-      (mode_ != Mode::kInput &&
-       (read_only || !Same(tables, listem, 5, "t")))) {
-    NoteServerMessage(read_only ? "the session may only read"
-                                : "the role may not do what this program needs"
-                                  " with the catalogue");
-    return StatusOfFinding(Finding::kRoleMayNotChange);
+  return status;
+}
+
+FileStatus ServerCatalogue::Look() {
+  PgResult look = RunScript(*pq_, conn_.get(), kPlaceCheckSql);
+  if (!look.Ok()) return Failed(look, Phase::kOpen);
+  bool make = false;
+  FileStatus status = JudgePlace(look, mode_, &make);
+  if (!status.Ok()) return status;
+  if (make) {
+    PgResult made = RunScript(*pq_, conn_.get(), kCreateSql);
+    return made.Ok() ? kSuccess : Failed(made, Phase::kOpen);
   }
   PgResult rows = RunScript(*pq_, conn_.get(), kDeclarationSql);
   if (!rows.Ok()) return Failed(rows, Phase::kOpen);
@@ -131,16 +127,6 @@ FileStatus ServerCatalogue::CheckOrMake() {
   if (mode_ != Mode::kOutput) return kSuccess;
   PgResult emptied = RunScript(*pq_, conn_.get(), kEmptySql);
   return emptied.Ok() ? kSuccess : Failed(emptied, Phase::kOpen);
-}
-
-// The two tables where neither stands, in one transaction: a failure
-// leaves nothing made.
-FileStatus ServerCatalogue::Make() {
-  PgResult made = RunScript(*pq_, conn_.get(), kCreateSql);
-  if (made.Ok()) return kSuccess;
-  FileStatus status = Failed(made, Phase::kOpen);
-  if (!conn_.Lost()) RunScript(*pq_, conn_.get(), "ROLLBACK");
-  return status;
 }
 
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,

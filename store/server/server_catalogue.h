@@ -56,7 +56,7 @@ class ServerCatalogue : public CatalogueKind {
   // server_catalogue.cc: the open.
   FileStatus Hold(long long deadline_ms);
   FileStatus CheckOrMake();
-  FileStatus Make();
+  FileStatus Look();
   // The status of a failed statement, its message noted for the report.
   FileStatus Failed(const PgResult& result, Phase phase);
 
