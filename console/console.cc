@@ -10,7 +10,6 @@
 #include "fd_key_source.h"
 #include "key_decoder.h"
 #include "output_buffer.h"
-#include "report_line_end.h"
 #include "run_end.h"
 #include "terminal.h"
 
@@ -22,8 +21,7 @@ enum class Input {
   kTerminal,     // keys from a terminal, echoed
   kRedirected,   // bytes from standard input, silent
   kNeedTerminal, // redirected input ran out: the controlling terminal next
-  kEnterAlone,   // keys a listing without a screen would wait for: Enter
-  kNone,         // no input left: every answer ends at once
+  kNone,         // no key to read: every answer ends at once, nothing echoed
 };
 
 void FlushOrEnd();
@@ -83,16 +81,6 @@ void FlushAtEnd() {
   g_output.Discard();
 }
 
-// The answer that Enter alone gives, echo and all.
-void EnterAlone(char* field, std::size_t width, bool digits_only,
-                EchoSink& echo) {
-  AnswerEditor editor(width, digits_only, false);
-  KeyPress enter;
-  enter.kind = KeyPress::Kind::kEnter;
-  editor.Apply(enter, echo);
-  editor.StoreInto(field);
-}
-
 void Put(const char* bytes, std::size_t len) {
   static bool registered = false;
   if (!registered) {  // output shown before the console started
@@ -127,15 +115,11 @@ void Read(char* field, std::size_t width, bool digits_only) {
       }
       case Input::kRedirected: {
         AnswerEditor editor(width, digits_only, true);
+        // A listing's pauses never wait for the terminal: with or without
+        // one, the answers after this end at once.
         if (EditAnswer(g_redirected_keys, editor, echo) ==
-            AnswerEnd::kInputEnd) {
-          if (!g_only_for_a_screen) {
-            g_input = Input::kNeedTerminal;
-          } else {
-            g_input = terminal::HasControlling() ? Input::kEnterAlone
-                                                 : Input::kNone;
-          }
-        }
+            AnswerEnd::kInputEnd)
+          g_input = g_only_for_a_screen ? Input::kNone : Input::kNeedTerminal;
         editor.StoreInto(field);
         return;
       }
@@ -146,11 +130,10 @@ void Read(char* field, std::size_t width, bool digits_only) {
         g_input = fd >= 0 ? Input::kTerminal : Input::kNone;
         break;
       }
-      case Input::kEnterAlone:
-        EnterAlone(field, width, digits_only, echo);
-        return;
       case Input::kNone:
-        return;  // as Enter alone, and nothing echoed
+        // As Enter alone leaves the field, and nothing echoed: no key was
+        // read, so whatever the output is, it holds only what was shown.
+        return;
     }
   }
 }
@@ -159,7 +142,6 @@ void Start(bool only_for_a_screen) {
   if (g_started) return;
   g_started = true;
   RegisterEndStep<FinishConsole>(EndStage::kRestoreTerminal);
-  EndReportLinesForTheTerminal();
   terminal::Start(only_for_a_screen);
   // With a screen, a listing waits at its pauses as every dialogue does.
   g_only_for_a_screen = only_for_a_screen && !terminal::OutputIsTerminal();
@@ -168,7 +150,7 @@ void Start(bool only_for_a_screen) {
     g_terminal_bytes.Attach(fd);
     g_input = Input::kTerminal;
   } else if (g_only_for_a_screen && isatty(0) == 1) {
-    g_input = Input::kEnterAlone;  // standard output is no screen
+    g_input = Input::kNone;  // standard output is no screen to pace
   } else {
     g_redirected_bytes.Attach(0);
     g_input = Input::kRedirected;

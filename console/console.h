@@ -15,7 +15,8 @@ void StartConsole();
 // As StartConsole(), for a listing, whose pauses only pace a screen: when
 // standard output is not a terminal, no terminal is taken or changed, and
 // every answer that would come from one ends at once as Enter alone would,
-// its echo included. Redirected standard input is still read.
+// with nothing echoed, so the output holds exactly the listing whether or
+// not a terminal is there. Redirected standard input is still read.
 void StartListingConsole();
 
 // Writes exactly `len` bytes at the cursor, then CR LF if asked. Output is

@@ -294,11 +294,6 @@ bool OutputIsTerminal() { return g_hold.output_is_terminal(); }
 int OpenControlling() { return g_hold.OpenControlling(); }
 void Finish() { g_hold.Finish(); }
 
-bool HasControlling() {
-  return UniqueFd(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK))
-      .valid();
-}
-
 // The fences keep the compiler from moving the mark across the call it
 // brackets; the handler runs on this same thread.
 AtRest::AtRest() {

@@ -29,10 +29,6 @@ bool OutputIsTerminal();
 // -1 when the run has none (as in its own session).
 int OpenControlling();
 
-// True when the run has a controlling terminal; its settings are not
-// touched.
-bool HasControlling();
-
 // Gives every terminal taken its own settings back. Safe to repeat.
 void Finish();
 

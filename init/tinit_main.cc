@@ -2,7 +2,6 @@
 // TUNEZ1 write the seed item. Shows nothing and asks nothing.
 #include "keyed_file.h"
 #include "program_args.h"
-#include "report_line_end.h"
 #include "run_end.h"
 #include "tunez1.h"
 
@@ -22,7 +21,6 @@ catalogue::KeyedFile g_file;
 int main(int argc, char** argv) {
   using catalogue::CallSite;
   catalogue::StartRun(kProgram, argc, argv);
-  catalogue::EndReportLinesForTheTerminal();
   g_file.Open(catalogue::KeyedFile::Mode::kOutput, CallSite{0x0010});
   g_file.Close(CallSite{0x0020});
   catalogue::Tunez1();

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue_copy.h"
 #include "run_end.h"
@@ -36,12 +36,15 @@ std::string Status(catalogue::FileStatus s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
-                    std::strcmp(argv[1], "-h") == 0)) {
+  // The places are kept, and a password in them overwritten where every
+  // local user could read it (the process's command line), first thing.
+  std::vector<std::string> args(argv, argv + argc);
+  for (int i = 1; i < argc; ++i) catalogue::HidePasswordIn(argv[i]);
+  if (argc == 2 && (args[1] == "--help" || args[1] == "-h")) {
     std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (argc == 2 && args[1] == "--version") {
     std::printf("tunez-move %s\n", CATALOGUE_VERSION);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
@@ -50,9 +53,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   catalogue::SetProgramName("tunez-move");
-  catalogue::CopyResult r = catalogue::CopyCatalogue(argv[1], argv[2]);
-  const std::string from = catalogue::ShownPlace(argv[1]);
-  const std::string to = catalogue::ShownPlace(argv[2]);
+  catalogue::CopyResult r =
+      catalogue::CopyCatalogue(args[1].c_str(), args[2].c_str());
+  const std::string from = catalogue::ShownPlace(args[1].c_str());
+  const std::string to = catalogue::ShownPlace(args[2].c_str());
   std::string reason = r.reason.empty() ? "" : " (" + r.reason + ")";
   switch (r.what) {
     case catalogue::CopyResult::kCopied:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +23,6 @@ char g_program_name[9] = "        ";
 constexpr int kStages = 2;
 EndStepEntry* g_steps[kStages];
 volatile std::sig_atomic_t g_ending_signal = 0;
-ReportLineEnd g_report_line_end = nullptr;
 int g_output_error = 0;
 char g_failure_detail[301];
 
@@ -35,6 +35,18 @@ void RunStage(EndStage stage) {
     entry->listed = false;
     entry->step();
   }
+}
+
+// The line end of the failure report, asked once the terminal has its own
+// settings back: LF alone where the error output is a terminal that adds
+// the CR itself, so each line ends CR LF as it arrives; CR LF anywhere
+// else.
+const char* ReportLineEnd() {
+  termios settings;
+  if (isatty(2) && tcgetattr(2, &settings) == 0 &&
+      (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0)
+    return "\n";
+  return "\r\n";
 }
 
 [[noreturn]] void EndAfterSteps(int exit_code) {
@@ -118,10 +130,6 @@ void RegisterEndStep(EndStage stage, EndStepEntry& entry) {
   *last = &entry;
 }
 
-void SetReportLineEnd(ReportLineEnd line_end) {
-  g_report_line_end = line_end;
-}
-
 void SetEndingSignal(int sig) {
   if (g_ending_signal == 0) g_ending_signal = sig;
 }
@@ -149,8 +157,7 @@ void EndRunBySignal(int sig) {
 
 void FatalFileError(FileStatus status, CallSite site) {
   RunStage(EndStage::kRestoreTerminal);  // the report comes after
-  const char* line_end =
-      g_report_line_end != nullptr ? g_report_line_end() : "\r\n";
+  const char* line_end = ReportLineEnd();
   char report[160];
   int n = std::snprintf(report, sizeof report,
                         "KFE0002: File status %c%c on C:TUNEZ.DAT%s"

@@ -48,11 +48,6 @@ void RegisterEndStep(EndStage stage) {
   RegisterEndStep(stage, entry);
 }
 
-// Asked for the line end of each line of the failure report, when it is
-// written; without one, lines end CR LF.
-using ReportLineEnd = const char* (*)();
-void SetReportLineEnd(ReportLineEnd line_end);
-
 // A step may set that the run ends by `sig` after all (output that could
 // not be written: SIGPIPE). The first one set holds.
 void SetEndingSignal(int sig);

@@ -28,7 +28,8 @@ BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # with clang's runtime), the manual page checks, the sqlite3 shell that the
 # README's commands use, the Debian package build and its check, a
 # terminal emulator whose screen a test reads back, a FUSE filesystem
-# that stands for a network share, and the PostgreSQL server that the
-# tests start for the catalogue on a server.
+# that stands for a network share, the PostgreSQL server that the tests
+# start for the catalogue on a server, and the tool that makes the CA and
+# certificates of its TLS.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev lintian tmux bindfs postgresql)
+  sqlite3 dpkg-dev debhelper lintian tmux bindfs postgresql openssl)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "file_status.h"
@@ -62,15 +63,26 @@ std::unique_ptr<Kind> NewKind(Args&&... args) {
   return std::unique_ptr<Kind>(new (memory) Kind(std::forward<Args>(args)...));
 }
 
+// What each kind gives the table of places (catalogue_place.cc); the file
+// shows its path as it is, with nothing to hide.
+
 // Opens the SQLite file at `path` in `mode`, as KeyedFile::Open says, into
 // *kind (left empty on failure).
 FileStatus OpenFileCatalogue(const char* path, KeyedFile::Mode mode,
-                          std::unique_ptr<CatalogueKind>* kind);
+                             std::unique_ptr<CatalogueKind>* kind);
 
 // Opens the catalogue on the server that the postgresql:// URI `uri`
 // names, in `mode`, as KeyedFile::Open says, into *kind (left empty on
 // failure).
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
                                std::unique_ptr<CatalogueKind>* kind);
+
+// `uri` as it may be shown: every password in any form masked as "***";
+// a URI the library cannot read as its scheme and "://***".
+std::string ShownServerUri(const char* uri);
+
+// Overwrites `uri` where it stands (a process's argument) with its shown
+// form, the rest of its bytes zero; without the library.
+void HideServerUriSecrets(char* uri);
 
 }  // namespace catalogue

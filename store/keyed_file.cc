@@ -33,8 +33,7 @@ FileStatus KeyedFile::Open(Mode mode, CallSite site) {
   if (!status.Ok()) return Gate(status, site);
   if (!ListOpen(this)) return Gate(StatusOfFinding(Finding::kTooManyOpen), site);
   const char* place = CataloguePlace(path_);
-  status = OnServer(place) ? OpenServerCatalogue(place, mode, &kind_)
-                           : OpenFileCatalogue(place, mode, &kind_);
+  status = KindAt(place).open(place, mode, &kind_);
   if (status.Ok()) {
     mode_ = mode;
   } else {

@@ -1,90 +1,133 @@
-// The catalogue as an SQLite file: the engine connection, its statements,
-// the read position and the state of its changes. Inside the store only.
+// The catalogue as an SQLite file: the engine's connection, the statements
+// kept prepared on it, the read position and the state of its changes.
+// Inside the store only.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 
 #include "catalogue_kind.h"
-#include "file/file_order_sql.h"
+#include "file/file_open_checks.h"
+#include "file/file_sql.h"
+#include "file/file_statement.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
-#include "file/file_statement.h"
 
 namespace catalogue {
 
-struct FileCatalogue final : CatalogueKind {
+// The statements of one key order, as kKeyOrderSql names them.
+struct KeyOrderStatements {
+  SqliteStmt seek, from, after, last;
+};
+
+// One of the four, by its name in both.
+struct OrderQuery {
+  SqliteStmt KeyOrderStatements::*statement;
+  SqlText KeyOrderSql::*sql;
+};
+inline constexpr OrderQuery kSeek{&KeyOrderStatements::seek,
+                                  &KeyOrderSql::seek};
+inline constexpr OrderQuery kFrom{&KeyOrderStatements::from,
+                                  &KeyOrderSql::from};
+inline constexpr OrderQuery kAfter{&KeyOrderStatements::after,
+                                   &KeyOrderSql::after};
+inline constexpr OrderQuery kLast{&KeyOrderStatements::last,
+                                  &KeyOrderSql::last};
+
+// Every statement a handle keeps prepared from its first use to its close,
+// where they are finalized together.
+struct FileStatements {
+  KeyOrderStatements orders[std::size(kKeyTable)];
+  SqliteStmt insert, update, remove, duplicates, seed_removal, any_item;
+};
+
+class FileCatalogue final : public CatalogueKind {
+ public:
   using Mode = KeyedFile::Mode;
   using Rel = KeyedFile::Rel;
 
-  const char* path = nullptr;
-  sqlite3* db = nullptr;
-  Mode mode = Mode::kInput;
-  // Prepared on first use and kept for the life of the handle.
-  KeyOrderStatements orders[std::size(kKeyTable)];
-  SqliteStmt insert, update, remove, duplicates, seed_removal, any_item;
+  // The catalogue at `path`, to be opened in `mode`; the open waits for
+  // a lock no later than `deadline_ms`.
+  FileCatalogue(const char* path, Mode mode, long long deadline_ms);
+  FileCatalogue(const FileCatalogue&) = delete;
+  FileCatalogue& operator=(const FileCatalogue&) = delete;
+  // Lets go of the file and every lock quietly.
+  ~FileCatalogue() override = default;
 
-  // The read position: the key of reference and where the next read goes on
-  // from. `cursor` streams the current order; a change parks it (resets it,
-  // so no read is pending while the change commits) and the next read seeks
-  // again from `last`.
-  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
-  Key key = Key::kNumber;
-  Position position = Position::kBeforeFirst;
-  Listem last{};
-  SqliteStmt* cursor = nullptr;
-  // Values bound to the cursor; the engine reads them in place.
-  Listem place{};
-  unsigned char bound[32] = {};
+  // One attempt at the open (file_open.cc): "00" when the catalogue is
+  // open; "00" with *again when the place changed under it (a new
+  // catalogue is there, or another program was first) and the open must
+  // look again with a new handle; else the status of the failure.
+  FileStatus Open(bool* again);
 
-  // A journal stood beside the file when it was opened.
-  bool journal_found = false;
-
-  LockWait lock_wait;
-
-  // The calls of an open file.
-  void Close() override { Finish(); }
+  // An updater leaves a single file at rest; a reader writes nothing.
+  void Close() override;
   FileStatus ReadNext(Listem& area) override;
   FileStatus Start(Key start_key, Rel rel, std::size_t len,
                    const Listem& area) override;
   FileStatus StartLast(Key start_key) override;
   FileStatus Write(const Listem& area) override { return Store(false, area); }
   FileStatus Rewrite(const Listem& area) override { return Store(true, area); }
-  FileStatus Delete(const Listem& area) override { return Remove(area); }
+  FileStatus Delete(const Listem& area) override;
+  // file_load.cc: the load, one transaction.
   FileStatus BeginLoad(bool* holds_items) override;
   FileStatus Load(const Listem& item) override;
   FileStatus CommitLoad() override;
   void UndoLoad() override;
 
-  // The connection (file_connection.cc). The destructor closes quietly;
-  // Finish is the close of a handle that was open.
-  ~FileCatalogue() override;
-  void FinalizeAll();
-  void Finish();
+ private:
+  // file_open.cc: the steps of one attempt at the open.
+  FileStatus OpenOnce(bool* again);
+  FileStatus StartEngineOn(const FilePlace& place, bool logged);
+
+  // file_connection.cc.
   void RetireEmptiedJournal() const;
   // The status of a failed step of a read or a change.
   FileStatus Engine(int rc, int step_errno = 0) const;
   // `stmt` made ready with `sql`, or null with *status set.
   SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status);
 
-  // The read position (file_read_position.cc). Leaves no read pending on the cursor.
+  // file_read_position.cc. Park leaves no read pending on the cursor.
   void Park();
   // Statement `query` of the order of `by`, ready, or null with *status.
   SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status);
   FileStatus Step(Listem& item);
   void BindPlace(SqliteStmt* stmt, const Listem& item);
 
-  // The changes (file_changes.cc). Adds `area` (`replace` false) or
-  // replaces the item with its number; removes the item with its number.
+  // file_changes.cc. Adds `area` (`replace` false) or replaces the item
+  // with its number.
   FileStatus Store(bool replace, const Listem& area);
-  FileStatus Remove(const Listem& area);
   FileStatus Duplicates(const Listem& area, bool* duplicate);
   // Binds the four fields of `area` to ?1 to ?4 of `stmt`.
   static void BindItem(SqliteStmt* stmt, const Listem& area);
-  // The status of a failed step of the load, which is then undone.
+
+  // file_load.cc. The status of a failed step of the load, which is then
+  // undone.
   FileStatus LoadFailed(int rc, int step_errno = 0);
+
+  const char* path_;
+  Mode mode_;
+  LockWait lock_wait_;
+  // A journal stood beside the file when it was opened.
+  bool journal_found_ = false;
+
+  // The connection, and the statements on it, which go first.
+  EngineConnection db_;
+  std::optional<FileStatements> statements_{std::in_place};
+
+  // The read position: the key of reference and where the next read goes
+  // on from. `cursor_` streams the current order; a change parks it (resets
+  // it, so no read is pending while the change commits) and the next read
+  // seeks again from `last_`.
+  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
+  Key key_ = Key::kNumber;
+  Position position_ = Position::kBeforeFirst;
+  Listem last_{};
+  SqliteStmt* cursor_ = nullptr;
+  // Values bound to the cursor; the engine reads them in place.
+  Listem place_{};
+  unsigned char bound_[32] = {};
 };
 
 }  // namespace catalogue

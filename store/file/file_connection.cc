@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <initializer_list>
-
+#include "file/file_catalogue.h"
+#include "file/file_side_files.h"
+#include "file/file_sql.h"
 #include "file/file_status.h"
 #include "status_mapping.h"
-#include "file/file_side_files.h"
-#include "file/file_statement.h"
 
 namespace catalogue {
 
@@ -30,53 +29,44 @@ FileStatus ExecAtOpen(sqlite3* db, SqlText sql) {
 // Exclusive locking mode, set before anything is read, keeps every lock
 // from the first use to the close, and keeps the index of a log that an
 // earlier version left in this process: no -shm file is ever made.
-FileStatus Connect(const FilePlace& place, FileCatalogue* impl) {
+FileStatus Connect(const FilePlace& place, LockWait* lock_wait,
+                   EngineConnection* db) {
   GuardEngineOpens(place.st);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
               SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(place.real, &impl->db, flags, nullptr);
+  sqlite3* opened = nullptr;
+  int rc = sqlite3_open_v2(place.real, &opened, flags, nullptr);
+  db->reset(opened);
   if (rc != SQLITE_OK) {
-    int err = impl->db ? sqlite3_system_errno(impl->db) : 0;
-    sqlite3_close_v2(impl->db);
-    impl->db = nullptr;
+    int err = opened ? sqlite3_system_errno(opened) : 0;
+    db->reset();
     return StatusOfSqlite(rc, err, Phase::kConnect, nullptr);
   }
-  sqlite3* db = impl->db;
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_busy_handler(db, WaitForLock, &impl->lock_wait);
-  return ExecAtOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
+  sqlite3_db_config(opened, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(opened, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_handler(opened, WaitForLock, lock_wait);
+  return ExecAtOpen(opened, kLockModeExclusiveSql);
 }
 
 // A small page cache keeps every program's memory flat: the listings read
 // pages once, in order, and a change touches only a few. The journal, kept
-// between changes, is cut back to 256 KiB after each.
+// between changes, is cut back after each.
 FileStatus SetUpConnection(sqlite3* db) {
-  return ExecAtOpen(db,
-                    "PRAGMA synchronous = FULL;"
-                    "PRAGMA cache_size = -256;"
-                    "PRAGMA cell_size_check = ON;"
-                    "PRAGMA journal_size_limit = 262144");
+  return ExecAtOpen(db, kConnectionSetUpSql);
 }
 
-FileCatalogue::~FileCatalogue() {
-  FinalizeAll();
-  sqlite3_close_v2(db);
+FileCatalogue::FileCatalogue(const char* path, Mode mode,
+                             long long deadline_ms)
+    : path_(path), mode_(mode) {
+  lock_wait_.open_deadline_ms = deadline_ms;
 }
 
-void FileCatalogue::FinalizeAll() {
-  for (KeyOrderStatements& order : orders)
-    for (SqliteStmt* s : {&order.seek, &order.from, &order.after, &order.last})
-      s->Finalize();
-  for (SqliteStmt* s :
-       {&insert, &update, &remove, &duplicates, &seed_removal, &any_item})
-    s->Finalize();
-}
-
-// An updater leaves a single file at rest. A reader writes nothing.
-void FileCatalogue::Finish() {
-  FinalizeAll();
-  if (mode == Mode::kInput) return;
+// The statements go before the journal is retired, and nothing reads
+// after the close.
+void FileCatalogue::Close() {
+  cursor_ = nullptr;
+  statements_.reset();
+  if (mode_ == Mode::kInput) return;
   RetireEmptiedJournal();
 }
 
@@ -87,26 +77,22 @@ void FileCatalogue::Finish() {
 void FileCatalogue::RetireEmptiedJournal() const {
   SidePath journal;
   struct stat st;
-  if (!journal_found || db == nullptr ||
-      sqlite3_db_readonly(db, "main") == 1 ||
-      !SideFileName(path, "-journal", journal) || stat(journal, &st) != 0)
+  if (!journal_found_ || db_ == nullptr ||
+      sqlite3_db_readonly(db_.get(), "main") == 1 ||
+      !SideFileName(path_, "-journal", journal) || stat(journal, &st) != 0)
     return;
-  RunSql(db,
-         "BEGIN IMMEDIATE;"
-         "UPDATE file_declaration SET record_length = record_length + 1;"
-         "UPDATE file_declaration SET record_length = record_length - 1;"
-         "COMMIT");
+  RunSql(db_.get(), kRetireJournalSql);
 }
 
 FileStatus FileCatalogue::Engine(int rc, int step_errno) const {
-  int system_errno = db ? sqlite3_system_errno(db) : 0;
+  int system_errno = db_ ? sqlite3_system_errno(db_.get()) : 0;
   if (system_errno == 0) system_errno = step_errno;
-  return StatusOfSqlite(rc, system_errno, Phase::kOperation, path);
+  return StatusOfSqlite(rc, system_errno, Phase::kOperation, path_);
 }
 
 SqliteStmt* FileCatalogue::Ready(SqliteStmt& stmt, SqlText sql,
-                                   FileStatus* status) {
-  int rc = stmt.Ready(db, sql);
+                                 FileStatus* status) {
+  int rc = stmt.Ready(db_.get(), sql);
   if (rc != SQLITE_OK) {
     *status = Engine(rc);
     return nullptr;

@@ -4,23 +4,23 @@
 
 #include <sqlite3.h>
 
-#include "file_status.h"
-#include "file/file_catalogue.h"
 #include "file/file_open_checks.h"
+#include "file/file_statement.h"
+#include "file_status.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace catalogue {
 
-// Puts the file back in rollback mode, with no log beside it.
-inline constexpr SqlText kRollbackMode = "PRAGMA journal_mode = DELETE";
-
 // Starts the engine once per run, before any use of it.
 void StartEngine();
 
-// Opens the engine on the existing file at `place` into impl->db, reading
-// nothing yet. "00", or the status of the failure (impl->db null when the
-// engine could not open the file at all).
-FileStatus Connect(const FilePlace& place, FileCatalogue* impl);
+// Opens the engine on the existing file at `place` into *db, reading
+// nothing yet; a lock another program holds is waited for as `lock_wait`
+// says. "00", or the status of the failure (*db empty when the engine
+// could not open the file at all).
+FileStatus Connect(const FilePlace& place, LockWait* lock_wait,
+                   EngineConnection* db);
 
 // Sets the connection's durability, cache and journal limit; reads the
 // file.

@@ -6,16 +6,17 @@
 #include <unistd.h>
 
 #include "catalogue_kind.h"
-#include "file/file_schema.h"
+#include "file/file_catalogue.h"
 #include "file/file_connection.h"
 #include "file/file_first_look.h"
 #include "file/file_fresh.h"
-#include "lock_wait.h"
 #include "file/file_open_checks.h"
+#include "file/file_schema.h"
 #include "file/file_side_files.h"
-#include "file/file_catalogue.h"
+#include "file/file_sql.h"
 #include "file/file_statement.h"
 #include "file/file_status.h"
+#include "lock_wait.h"
 #include "status_mapping.h"
 
 namespace catalogue {
@@ -43,8 +44,8 @@ FileStatus Recover(sqlite3* db, bool logged) {
   if (!logged) return kSuccess;
   if (sqlite3_db_readonly(db, "main") == 1)
     return StatusOfFinding(Finding::kEngineReadOnly);
-  FileStatus status = ExecAtOpen(db, "PRAGMA schema_version");
-  if (status.Ok()) status = ExecAtOpen(db, kRollbackMode);
+  FileStatus status = ExecAtOpen(db, kReadSchemaSql);
+  if (status.Ok()) status = ExecAtOpen(db, kRollbackModeSql);
   return status;
 }
 
@@ -54,24 +55,8 @@ FileStatus TakeAccess(Mode mode, sqlite3* db) {
   if (mode != Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
     return StatusOfFinding(Finding::kEngineReadOnly);
   if (mode == Mode::kInputOutput)
-    return ExecAtOpen(db, "PRAGMA cache_size = -1024");
+    return ExecAtOpen(db, kUpdaterCacheSql);
   return kSuccess;
-}
-
-// Opens the engine on the file at `place`, notes whether a journal stands
-// beside it, lets the engine recover (`logged`: an earlier version's log
-// mode) and takes what the mode needs.
-FileStatus StartEngineOn(const FilePlace& place, Mode mode, bool logged,
-                         FileCatalogue* impl) {
-  FileStatus status = Connect(place, impl);
-  SidePath journal;
-  struct stat journal_st;
-  impl->journal_found = SideFileName(place.real, "-journal", journal) &&
-                        stat(journal, &journal_st) == 0;
-  if (status.Ok()) status = Recover(impl->db, logged);
-  if (status.Ok()) status = SetUpConnection(impl->db);
-  if (status.Ok()) status = TakeAccess(mode, impl->db);
-  return status;
 }
 
 // Decides, before the engine may change anything, that the file is a
@@ -116,9 +101,9 @@ FileStatus Check(sqlite3* db) {
 // A reader lets go of whatever lock the recovery left it (the file alone),
 // takes the shared lock that it keeps to the close, and checks the file.
 FileStatus ShareAndCheck(sqlite3* db) {
-  FileStatus status = ExecAtOpen(db, "PRAGMA locking_mode = NORMAL");
-  if (status.Ok()) status = ExecAtOpen(db, "PRAGMA schema_version");
-  if (status.Ok()) status = ExecAtOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
+  FileStatus status = ExecAtOpen(db, kLockModeNormalSql);
+  if (status.Ok()) status = ExecAtOpen(db, kReadSchemaSql);
+  if (status.Ok()) status = ExecAtOpen(db, kLockModeExclusiveSql);
   if (status.Ok()) status = Check(db);  // the shared lock, kept
   return status;
 }
@@ -129,7 +114,7 @@ FileStatus CheckAlone(sqlite3* db, bool empty) {
   FileStatus status = ExecAtOpen(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
   status = Check(db);
-  if (status.Ok() && empty) status = ExecAtOpen(db, "DELETE FROM listem");
+  if (status.Ok() && empty) status = ExecAtOpen(db, kEmptySql);
   if (status.Ok()) return ExecAtOpen(db, "COMMIT");
   ExecAtOpen(db, "ROLLBACK");
   return status;
@@ -177,15 +162,24 @@ FileStatus MakeWhereNoneIs(const char* path, FilePlace place, bool* again) {
   return MakeCatalogue(path, place);
 }
 
-// One attempt at the open. "00" with *again when the place changed: a new
-// catalogue is there, or another program was first.
-FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
-                    bool* again) {
+}  // namespace
+
+// One attempt: "00" with *again when the place changed, a new catalogue
+// made or another program first.
+FileStatus FileCatalogue::Open(bool* again) {
+  FileStatus status = OpenOnce(again);
+  if (status.Ok() && db_ == nullptr) *again = true;  // nothing was opened
+  if (status.Ok() && !*again) lock_wait_.opening = false;
+  return status;
+}
+
+FileStatus FileCatalogue::OpenOnce(bool* again) {
   *again = false;
-  Access access = AccessFor(mode);
+  Access access = AccessFor(mode_);
   FilePlace place;
-  FileStatus status = StatusOfPlace(LookAt(path, access, &place), access);
-  if (status.Ok() && !place.exists) return MakeWhereNoneIs(path, place, again);
+  FileStatus status = StatusOfPlace(LookAt(path_, access, &place), access);
+  if (status.Ok() && !place.exists)
+    return MakeWhereNoneIs(path_, place, again);
   // Checked again as the engine opens each one.
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOfFinding(Finding::kSideFileUntrusted);
@@ -195,19 +189,31 @@ FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
     status = LookFirst(place, &logged);
     looked_foreign = status == kNotCatalogue;
   }
-  if (status.Ok()) status = StartEngineOn(place, mode, logged, file);
-  if (status.Ok()) status = LockAndCheck(mode, file->db);
-  if (!NoCatalogueToReplace(status, mode)) return status;
+  if (status.Ok()) status = StartEngineOn(place, logged);
+  if (status.Ok()) status = LockAndCheck(mode_, db_.get());
+  if (!NoCatalogueToReplace(status, mode_)) return status;
   if (looked_foreign && SideFileBeside(place.real))
     return StatusOfFinding(Finding::kNotReplaceable);
   // The engine lets go of the file first.
-  sqlite3_close_v2(file->db);
-  file->db = nullptr;
+  db_.reset();
   *again = true;
-  return MakeCatalogue(path, place);
+  return MakeCatalogue(path_, place);
 }
 
-}  // namespace
+// Opens the engine on the file at `place`, notes whether a journal stands
+// beside it, lets the engine recover (`logged`: an earlier version's log
+// mode) and takes what the mode needs.
+FileStatus FileCatalogue::StartEngineOn(const FilePlace& place, bool logged) {
+  FileStatus status = Connect(place, &lock_wait_, &db_);
+  SidePath journal;
+  struct stat journal_st;
+  journal_found_ = SideFileName(place.real, "-journal", journal) &&
+                   stat(journal, &journal_st) == 0;
+  if (status.Ok()) status = Recover(db_.get(), logged);
+  if (status.Ok()) status = SetUpConnection(db_.get());
+  if (status.Ok()) status = TakeAccess(mode_, db_.get());
+  return status;
+}
 
 // Within one second in all, however often the file was busy or the place
 // changed under this open; a place that changed (a new catalogue made,
@@ -215,22 +221,19 @@ FileStatus OpenOnce(const char* path, Mode mode, FileCatalogue* file,
 // when that second has run out, with no more wait for a lock. Every failed
 // attempt lets go of every lock.
 FileStatus OpenFileCatalogue(const char* path, Mode mode,
-                          std::unique_ptr<CatalogueKind>* kind) {
+                             std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOfFinding(Finding::kLockNotHad);
   bool look_again = false;
   for (int attempt = 0;
        (NowMs() < deadline || look_again) && attempt < kOpenAttempts;) {
-    std::unique_ptr<FileCatalogue> file = NewKind<FileCatalogue>();
+    std::unique_ptr<FileCatalogue> file =
+        NewKind<FileCatalogue>(path, mode, deadline);
     if (file == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
-    file->path = path;
-    file->mode = mode;
-    file->lock_wait.open_deadline_ms = deadline;
     bool again = false;
-    status = OpenOnce(path, mode, file.get(), &again);
-    if (status.Ok() && !again && file->db != nullptr) {
-      file->lock_wait.opening = false;
+    status = file->Open(&again);
+    if (status.Ok() && !again) {
       *kind = std::move(file);
       return kSuccess;
     }

@@ -27,23 +27,25 @@ bool CopyRow(sqlite3_stmt* s, Listem& item) {
 }  // namespace
 
 SqliteStmt* FileCatalogue::Ready(Key by, OrderQuery query,
-                                   FileStatus* status) {
+                                 FileStatus* status) {
   int i = KeyIndex(by);
-  return Ready(orders[i].*query.statement, kKeyOrderSql[i].*query.sql, status);
+  return Ready(statements_->orders[i].*query.statement,
+               kKeyOrderSql[i].*query.sql, status);
 }
 
 void FileCatalogue::Park() {
-  if (cursor != nullptr) cursor->Reset();
-  cursor = nullptr;
+  if (cursor_ != nullptr) cursor_->Reset();
+  cursor_ = nullptr;
 }
 
 // Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
 FileStatus FileCatalogue::Step(Listem& item) {
-  int rc = cursor->Step();
+  int rc = cursor_->Step();
   if (rc == SQLITE_ROW)
-    return CopyRow(cursor->get(), item) ? kSuccess
-                                        : StatusOfFinding(Finding::kDamagedField);
-  int step_errno = cursor->step_errno();
+    return CopyRow(cursor_->get(), item)
+               ? kSuccess
+               : StatusOfFinding(Finding::kDamagedField);
+  int step_errno = cursor_->step_errno();
   Park();
   return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);
 }
@@ -51,82 +53,82 @@ FileStatus FileCatalogue::Step(Listem& item) {
 // Binds the key value and number of `item` as ?1 and ?2, from a copy that
 // stays put while the statement runs.
 void FileCatalogue::BindPlace(SqliteStmt* stmt, const Listem& item) {
-  const KeyDeclaration& k = Declaration(key);
-  place = item;
-  stmt->BindBytes(1, FieldOf(place, key), static_cast<int>(k.length));
-  stmt->BindBytes(2, place.number, sizeof place.number);
+  const KeyDeclaration& k = Declaration(key_);
+  place_ = item;
+  stmt->BindBytes(1, FieldOf(place_, key_), static_cast<int>(k.length));
+  stmt->BindBytes(2, place_.number, sizeof place_.number);
 }
 
 FileStatus FileCatalogue::ReadNext(Listem& area) {
   FileStatus status = kSuccess;
-  switch (position) {
+  switch (position_) {
     case Position::kNone:
       return kNoReadPosition;
     case Position::kPending:
-      if (cursor != nullptr) break;  // Start already stepped onto `last`
-      if ((cursor = Ready(key, kFrom, &status)) == nullptr) return status;
-      BindPlace(cursor, last);
-      status = Step(last);
+      if (cursor_ != nullptr) break;  // Start already stepped onto `last_`
+      if ((cursor_ = Ready(key_, kFrom, &status)) == nullptr) return status;
+      BindPlace(cursor_, last_);
+      status = Step(last_);
       break;
     case Position::kBeforeFirst:
-      if ((cursor = Ready(Key::kNumber, kSeek, &status)) == nullptr)
+      if ((cursor_ = Ready(Key::kNumber, kSeek, &status)) == nullptr)
         return status;
-      cursor->BindBytes(1, "", 0);
-      status = Step(last);
+      cursor_->BindBytes(1, "", 0);
+      status = Step(last_);
       break;
     case Position::kAfterItem:
-      if (cursor == nullptr) {
-        if ((cursor = Ready(key, kAfter, &status)) == nullptr) return status;
-        BindPlace(cursor, last);
+      if (cursor_ == nullptr) {
+        if ((cursor_ = Ready(key_, kAfter, &status)) == nullptr) return status;
+        BindPlace(cursor_, last_);
       }
-      status = Step(last);
+      status = Step(last_);
       break;
   }
   if (!status.Ok()) {
-    position = Position::kNone;
+    position_ = Position::kNone;
     return status;
   }
-  area = last;
-  position = Position::kAfterItem;
+  area = last_;
+  position_ = Position::kAfterItem;
   return kSuccess;
 }
 
 FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
-                                  const Listem& area) {
+                                const Listem& area) {
   Park();
-  position = Position::kNone;
-  key = start_key;
-  const KeyDeclaration& k = Declaration(key);
+  position_ = Position::kNone;
+  key_ = start_key;
+  const KeyDeclaration& k = Declaration(key_);
   if (len > k.length) len = k.length;
-  if (!StartBound(rel, FieldOf(area, key), len, bound)) return kNotFound;
+  if (!StartBound(rel, FieldOf(area, key_), len, bound_)) return kNotFound;
 
   FileStatus status = kSuccess;
-  if ((cursor = Ready(key, kSeek, &status)) == nullptr) return status;
-  cursor->BindBytes(1, bound, static_cast<int>(len));
-  status = Step(last);
+  if ((cursor_ = Ready(key_, kSeek, &status)) == nullptr) return status;
+  cursor_->BindBytes(1, bound_, static_cast<int>(len));
+  status = Step(last_);
   if (status.AtEnd()) return kNotFound;
   if (!status.Ok()) return status;
   if (rel == Rel::kEqual &&
-      std::memcmp(FieldOf(last, key), FieldOf(area, key), len) != 0) {
+      std::memcmp(FieldOf(last_, key_), FieldOf(area, key_), len) != 0) {
     Park();
     return kNotFound;
   }
-  position = Position::kPending;
+  position_ = Position::kPending;
   return kSuccess;
 }
 
 FileStatus FileCatalogue::StartLast(Key start_key) {
   Park();
-  position = Position::kNone;
-  key = start_key;
+  position_ = Position::kNone;
+  key_ = start_key;
   FileStatus status = kSuccess;
-  if ((cursor = Ready(key, kLast, &status)) == nullptr) return status;
-  status = Step(last);
+  if ((cursor_ = Ready(key_, kLast, &status)) == nullptr) return status;
+  status = Step(last_);
   // The next read seeks forward from this item, not on down this cursor.
   Park();
   if (status.AtEnd()) return kNotFound;
   if (!status.Ok()) return status;
-  position = Position::kPending;
+  position_ = Position::kPending;
   return kSuccess;
 }
 

@@ -3,50 +3,15 @@
 #include <cstring>
 
 #include "record.h"
+#include "file/file_sql.h"
 #include "file/file_statement.h"
 
 namespace catalogue {
 namespace {
 
-struct SchemaObject {
-  const char* type;
-  const char* name;
-  SqlText sql;
-};
-
-// Every object of a catalogue, sorted by name. The CHECKs keep every stored
-// field a byte string of its exact width, whoever writes the file. The two
-// indexes give the title and package orders (duplicates by number) and
-// hold the other fields too, so a read in those orders never has to look
-// the item up in the table.
-constexpr SchemaObject kObjects[] = {
-    {"table", "file_declaration",
-     "CREATE TABLE file_declaration(record_length INTEGER NOT NULL)"},
-    {"table", "key_declaration",
-     "CREATE TABLE key_declaration(key_number INTEGER PRIMARY KEY, "
-     "field TEXT NOT NULL, field_offset INTEGER NOT NULL, "
-     "field_length INTEGER NOT NULL, duplicates INTEGER NOT NULL)"},
-    {"table", "listem",
-     "CREATE TABLE listem("
-     "number BLOB NOT NULL PRIMARY KEY "
-     "CHECK(typeof(number) = 'blob' AND length(number) = 5), "
-     "title BLOB NOT NULL "
-     "CHECK(typeof(title) = 'blob' AND length(title) = 32), "
-     "package BLOB NOT NULL "
-     "CHECK(typeof(package) = 'blob' AND length(package) = 8), "
-     "artist BLOB NOT NULL "
-     "CHECK(typeof(artist) = 'blob' AND length(artist) = 32)"
-     ") WITHOUT ROWID"},
-    {"index", "listem_package",
-     "CREATE INDEX listem_package ON listem(package, number, title, artist)"},
-    {"index", "listem_title",
-     "CREATE INDEX listem_title ON listem(title, number, package, artist)"},
-};
-
 constexpr const char* kFieldNames[] = {"number", "title", "package"};
 
-constexpr char kSetApplicationId[] = "PRAGMA application_id = 1414876762";
-static_assert(kApplicationId == 1414876762);
+static_assert(kApplicationId == 1414876762, "as kSetApplicationIdSql sets");
 
 bool SameText(const unsigned char* a, const char* b) {
   return a != nullptr && std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
@@ -63,21 +28,18 @@ bool Finished(SqliteStmt& stmt, int* rc) {
 }  // namespace
 
 int CreateCatalogue(sqlite3* db) {
-  for (const SchemaObject& object : kObjects) {
+  for (const SchemaObject& object : kSchemaObjects) {
     int rc = RunSql(db, object.sql);
     if (rc != SQLITE_OK) return rc;
   }
   SqliteStmt record;
-  int rc = record.Ready(
-      db, "INSERT INTO file_declaration(record_length) VALUES(?1)");
+  int rc = record.Ready(db, kRecordDeclarationSql);
   if (rc != SQLITE_OK) return rc;
   record.BindInt(1, static_cast<int>(kRecordLength));
   if ((rc = record.Step()) != SQLITE_DONE) return rc;
 
   SqliteStmt key;
-  rc = key.Ready(db,
-                 "INSERT INTO key_declaration(key_number, field, field_offset,"
-                 " field_length, duplicates) VALUES(?1, ?2, ?3, ?4, ?5)");
+  rc = key.Ready(db, kKeyDeclarationSql);
   if (rc != SQLITE_OK) return rc;
   for (const KeyDeclaration& k : kKeyTable) {
     int n = static_cast<int>(k.key);
@@ -89,22 +51,21 @@ int CreateCatalogue(sqlite3* db) {
     key.BindInt(5, k.duplicates ? 1 : 0);
     if ((rc = key.Step()) != SQLITE_DONE) return rc;
   }
-  return RunSql(db, kSetApplicationId);
+  return RunSql(db, kSetApplicationIdSql);
 }
 
 SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
   SqliteStmt id;
-  if ((*rc = id.Ready(db, "PRAGMA application_id")) != SQLITE_OK)
+  if ((*rc = id.Ready(db, kApplicationIdSql)) != SQLITE_OK)
     return SchemaCheck::kEngineError;
   if ((*rc = id.Step()) != SQLITE_ROW) return SchemaCheck::kEngineError;
   if (sqlite3_column_int(id.get(), 0) != kApplicationId)
     return SchemaCheck::kNotCatalogue;
 
   SqliteStmt schema;
-  if ((*rc = schema.Ready(db, "SELECT type, name, sql FROM sqlite_schema "
-                              "ORDER BY name")) != SQLITE_OK)
+  if ((*rc = schema.Ready(db, kSchemaSql)) != SQLITE_OK)
     return SchemaCheck::kEngineError;
-  for (const SchemaObject& object : kObjects) {
+  for (const SchemaObject& object : kSchemaObjects) {
     int step = schema.Step();
     if (step == SQLITE_DONE) return SchemaCheck::kNotCatalogue;
     if (step != SQLITE_ROW) return *rc = step, SchemaCheck::kEngineError;
@@ -119,8 +80,7 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
                             : SchemaCheck::kEngineError;
 
   SqliteStmt record;
-  if ((*rc = record.Ready(db, "SELECT record_length FROM file_declaration")) !=
-      SQLITE_OK)
+  if ((*rc = record.Ready(db, kRecordLengthSql)) != SQLITE_OK)
     return SchemaCheck::kEngineError;
   int step = record.Step();
   if (step != SQLITE_ROW)
@@ -133,9 +93,7 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
                             : SchemaCheck::kEngineError;
 
   SqliteStmt keys;
-  if ((*rc = keys.Ready(db, "SELECT key_number, field, field_offset, "
-                            "field_length, duplicates FROM key_declaration "
-                            "ORDER BY key_number")) != SQLITE_OK)
+  if ((*rc = keys.Ready(db, kKeysSql)) != SQLITE_OK)
     return SchemaCheck::kEngineError;
   for (const KeyDeclaration& k : kKeyTable) {
     step = keys.Step();
@@ -159,7 +117,7 @@ SchemaCheck CheckCatalogue(sqlite3* db, int* rc) {
 
 bool NothingDamaged(sqlite3* db) {
   SqliteStmt check;
-  if (check.Ready(db, "PRAGMA integrity_check(1)") != SQLITE_OK ||
+  if (check.Ready(db, kIntegrityCheckSql) != SQLITE_OK ||
       check.Step() != SQLITE_ROW)
     return false;
   return SameText(sqlite3_column_text(check.get(), 0), "ok");

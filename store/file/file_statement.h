@@ -1,15 +1,24 @@
-// A prepared statement that finalizes itself, and a script run at once: the
-// only two ways the store hands SQL to the engine, and both take SqlText, so
-// no SQL text in this project is ever built from data.
+// The engine's connection, which closes itself; and a prepared statement
+// that finalizes itself, and a script run at once: the only two ways the
+// file kind hands SQL to the engine, and both take SqlText, so no SQL text
+// in this project is ever built from data.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "sql_text.h"
 
 namespace catalogue {
+
+// Closed quietly when it goes; a statement still prepared on it keeps the
+// engine's connection until that statement is finalized too.
+struct CloseEngine {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using EngineConnection = std::unique_ptr<sqlite3, CloseEngine>;
 
 // Runs every statement of `sql`: SQLITE_OK or the engine's error.
 inline int RunSql(sqlite3* db, SqlText sql) {

@@ -24,9 +24,11 @@ std::vector<std::string> g_secrets;
 // The catalogue's schema, once the open has found it.
 std::string g_schema;
 
-// What the URI asks, read by the client library: false when it cannot be
-// read. Notes its passwords and its connect_timeout (0 when it sets none).
-bool ReadUri(const PqLibrary& pq, const char* uri, long long* timeout_ms) {
+// What the URI asks, read by the client library: "" when it can be used,
+// else why not. Notes its passwords and its connect_timeout (0 when it
+// sets none).
+const char* ReadUri(const PqLibrary& pq, const char* uri,
+                    long long* timeout_ms) {
   UriSecrets secrets = SecretsOf(&pq, uri);
   // Kept from every URI of the run: a message may come later from any.
   g_secrets.insert(g_secrets.end(), secrets.read.begin(), secrets.read.end());
@@ -34,16 +36,24 @@ bool ReadUri(const PqLibrary& pq, const char* uri, long long* timeout_ms) {
   for (const auto& [first, last] : secrets.written)
     g_secrets.push_back(text.substr(first, last - first));
   *timeout_ms = 0;
-  if (!secrets.readable) return false;
+  static constexpr char kUnreadable[] =
+      "the catalogue's URI (TUNEZ_CATALOGUE) cannot be read";
+  if (!secrets.readable) return kUnreadable;
+  // Connecting would send a part of the password to a name server or a
+  // server as a host, a port or a database's name.
+  if (secrets.misread)
+    return "the catalogue's URI cannot be read as written: a '@' or '/' in "
+           "its password must be written %40 or %2F (or the password kept "
+           "in ~/.pgpass or PGPASSWORD)";
   char* error = nullptr;
   PQconninfoOption* options = pq.PQconninfoParse(uri, &error);
   if (error != nullptr) std::free(error);
-  if (options == nullptr) return false;
+  if (options == nullptr) return kUnreadable;
   for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
     if (o->val != nullptr && std::strcmp(o->keyword, "connect_timeout") == 0)
       *timeout_ms = std::atoll(o->val) * 1000;
   pq.PQconninfoFree(options);
-  return true;
+  return "";
 }
 
 void Redact(std::string* text, const std::string& secret) {
@@ -97,8 +107,8 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
   Close();
   pq_ = &pq;
   long long timeout_ms = 0;
-  if (!ReadUri(pq, uri, &timeout_ms)) {
-    NoteServerMessage("the catalogue's URI (TUNEZ_CATALOGUE) cannot be read");
+  if (const char* why = ReadUri(pq, uri, &timeout_ms); why[0] != '\0') {
+    NoteServerMessage(why);
     return kIoFailure;
   }
   // As the client library does: a timeout of 1 s counts as 2.

@@ -85,18 +85,26 @@ struct ServerSql {
   SqlText sql;
 };
 
+// Prepares `statement` on the connection unless *prepared: an empty
+// result when it is ready, else the server's answer to the prepare.
+inline PgResult PrepareOnce(const PqLibrary& pq, PGconn* conn,
+                            const ServerSql& statement, bool* prepared) {
+  if (*prepared) return PgResult();
+  PgResult made(&pq, pq.PQprepare(conn, statement.name, statement.sql.c_str(),
+                                  0, nullptr));
+  if (!made.Ok()) return made;
+  *prepared = true;
+  return PgResult();
+}
+
 // Runs `statement`, preparing it first unless *prepared, with `count` (at
 // most 4) values passed as raw bytes; its rows come back as raw bytes too.
 inline PgResult RunPrepared(const PqLibrary& pq, PGconn* conn,
                             const ServerSql& statement, bool* prepared,
                             int count, const char* const* values,
                             const int* lengths) {
-  if (!*prepared) {
-    PgResult made(&pq, pq.PQprepare(conn, statement.name,
-                                    statement.sql.c_str(), 0, nullptr));
-    if (!made.Ok()) return made;
-    *prepared = true;
-  }
+  PgResult made = PrepareOnce(pq, conn, statement, prepared);
+  if (!*prepared) return made;
   const int formats[4] = {1, 1, 1, 1};
   if (count > 4) count = 4;
   return PgResult(&pq, pq.PQexecPrepared(conn, statement.name, count, values,
@@ -109,12 +117,8 @@ inline PgResult RunPrepared(const PqLibrary& pq, PGconn* conn,
 inline bool SendPrepared(const PqLibrary& pq, PGconn* conn,
                          const ServerSql& statement, bool* prepared, int count,
                          const char* const* values, const int* lengths) {
-  if (!*prepared) {
-    PgResult made(&pq, pq.PQprepare(conn, statement.name,
-                                    statement.sql.c_str(), 0, nullptr));
-    if (!made.Ok()) return false;
-    *prepared = true;
-  }
+  PrepareOnce(pq, conn, statement, prepared);
+  if (!*prepared) return false;
   const int formats[4] = {1, 1, 1, 1};
   if (count > 4) count = 4;
   return pq.PQsendQueryPrepared(conn, statement.name, count, values, lengths,

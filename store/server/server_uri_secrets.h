@@ -13,14 +13,19 @@ namespace catalogue {
 
 struct UriSecrets {
   bool readable = false;  // the client library reads the URI
-  // Where a password is written: [first, last) in the URI's text.
+  // The library would read the URI otherwise than as written: a password
+  // with an unencoded '@' or '/' cut short, its rest taken as a host, a
+  // port or a database.
+  bool misread = false;
+  // What is masked: [first, last) in the URI's text, in order, apart.
   std::vector<std::pair<std::size_t, std::size_t>> written;
   // Each password as the client library reads it (decoded).
   std::vector<std::string> read;
 };
 
-// What `uri` holds; `pq` null when the library is not there (then nothing
-// is readable).
+// What `uri` holds; `pq` null when the library is not to be used (then
+// nothing is readable, and the query is not told from a password holding
+// a '?': more is masked).
 UriSecrets SecretsOf(const PqLibrary* pq, const char* uri);
 
 }  // namespace catalogue

@@ -31,3 +31,11 @@ void ExpectReport(const ProcessResult& r, const char* status,
   }
   EXPECT_EQ("", ReportProblems(err, status, program));
 }
+
+std::string ThirdLine(const std::string& err) {
+  std::size_t first = err.find('\n');
+  std::size_t second = first == std::string::npos ? first : err.find('\n', first + 1);
+  if (second == std::string::npos) return "";
+  std::string rest = err.substr(second + 1);
+  return rest.substr(0, rest.find('\r'));
+}

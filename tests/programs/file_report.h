@@ -1,6 +1,8 @@
 // The end of a run by a file failure, as the programs report it.
 #pragma once
 
+#include <string>
+
 #include "run_program.h"
 
 // Checks exit code 99, nothing on standard output, and exactly the two
@@ -10,3 +12,7 @@
 // the server's reason: printable ASCII, one line.
 void ExpectReport(const harness::ProcessResult& r, const char* status,
                   const char* program, bool reason = false);
+
+// The report's third line, the server's reason, without its line end; ""
+// when there is none.
+std::string ThirdLine(const std::string& err);

@@ -148,9 +148,10 @@ TEST_F(AddListAtTerminal, TlistPauseEchoesOneKeyAndGoesOnAtEnter) {
 
 // ---------------------------------------------------------------------------
 // Listings whose standard output is no screen: `TLIST > file`,
-// `TLIST < /dev/null > file`, `TLIST | cat > file`. They end without a key
-// and never change the terminal's settings; the output holds what Enter
-// alone at every pause gives.
+// `TLIST < /dev/null > file`, `TLIST | cat > file`, from a terminal or with
+// none. They end without a key and never change the terminal's settings;
+// the output holds exactly the listing, the same bytes however the run was
+// started, for no pause echoes a key that nobody typed.
 
 namespace no_screen {
 
@@ -162,52 +163,47 @@ struct Redirection {
   PtyOptions::Input input;
   const char* input_bytes;  // for Input::kFile
   bool controlling;
-  // Pauses answered from the input, silently; the later ones are answered
-  // as by Enter at the terminal (echoed), when there is a terminal.
-  int answered_from_input;
 };
 
 void PrintTo(const Redirection& r, std::ostream* os) { *os << r.name; }
 
-constexpr int kAll = 1 << 20;
-
 const Redirection kRedirections[] = {
-    {"IntoFile", Redirection::kFile, PtyOptions::Input::kPty, "", true, 0},
-    {"NullIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "", true,
-     1},
-    {"IntoPipe", Redirection::kPipe, PtyOptions::Input::kPty, "", true, 0},
-    // Input is still read: the first pause takes "x" and its CR, the
-    // second meets the end of the input.
-    {"AnswersIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "x\r",
-     true, 2},
+    {"IntoFile", Redirection::kFile, PtyOptions::Input::kPty, "", true},
+    {"NullIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "", true},
     {"NullIntoFileNoTerminal", Redirection::kFile, PtyOptions::Input::kFile,
-     "", false, kAll},
+     "", false},
+    {"IntoPipe", Redirection::kPipe, PtyOptions::Input::kPty, "", true},
+    {"NullIntoPipe", Redirection::kPipe, PtyOptions::Input::kFile, "", true},
+    {"NullIntoPipeNoTerminal", Redirection::kPipe, PtyOptions::Input::kFile,
+     "", false},
+    // Input is still read, silently: the first pause takes "x" and its CR,
+    // the second meets the end of the input.
+    {"AnswersIntoFile", Redirection::kFile, PtyOptions::Input::kFile, "x\r",
+     true},
 };
 
-// The quick view of BULK 1000 on, by hand; `echo(n)` is what the terminal
-// would have echoed for the answer at the n-th pause (from 0).
-std::string ExpectedListing(int items, int answered_from_input) {
-  auto pause = [&](int count, int index) {
+// The quick view of BULK 1000 on, by hand: its lines and nothing else.
+std::string ExpectedListing(int items) {
+  auto pause = [](int count) {
     char footer[128];
     std::snprintf(footer, sizeof footer,
                   " \r\nPRESS ENTER TO CONTINUE . . .                       "
                   "     RECORD COUNT: %05d\r\n",
                   count);
-    return std::string(footer) + (index >= answered_from_input ? "\r\n" : "");
+    return std::string(footer);
   };
   std::string out =
       "                               QUICK VIEW\r\n \r\n"
       "MUSIC TITLE                        PACKAGE                ARTIST\r\n"
       " \r\n";
-  int pauses = 0;
   for (int i = 0; i < items; ++i) {
-    if (i > 0 && i % 18 == 0) out += pause(i, pauses++);
+    if (i > 0 && i % 18 == 0) out += pause(i);
     char line[96];
     std::snprintf(line, sizeof line, "%-32s   %-8s   %-32s\r\n",
                   ("BULK " + std::to_string(1000 + i)).c_str(), "LP", "BAND");
     out += line;
   }
-  return out + pause(items, pauses);
+  return out + pause(items);
 }
 
 class NoScreen : public testing::TestWithParam<
@@ -266,7 +262,7 @@ TEST_P(NoScreen, EndsWithoutAKeyAndLeavesTheTerminalAlone) {
   EXPECT_TRUE(e.exited && e.code == 0) << e.code << " " << e.signal;
   EXPECT_TRUE(SameAsBefore());
   if (!options.output_pipe) listed = ReadFileBytes(out_file);
-  EXPECT_EQ(ExpectedListing(kItems, r.answered_from_input), listed);
+  EXPECT_EQ(ExpectedListing(kItems), listed);
   EXPECT_EQ("", Visible(p_.output())) << "written to the terminal";
 }
 

@@ -5,6 +5,11 @@
 # tests run as root (the server refuses root).
 #   pg_test_server.sh start DIR [SETTING=VALUE...]   made anew; DIR/uri holds
 #                                                    the catalogue URI
+#   pg_test_server.sh start-tls DIR [SETTING=VALUE...]
+#       the same, serving TLS with a certificate for the host name
+#       catalogue.test from a CA made for it (DIR/tls/ca.crt; another CA's
+#       certificate beside it, DIR/tls/other-ca.crt), and asking every role
+#       but postgres for its password on 127.0.0.1
 #   pg_test_server.sh stop DIR                       stopped and removed
 #   pg_test_server.sh crash DIR                      stopped as by a crash
 #   pg_test_server.sh restart DIR                    started again, same data
@@ -31,8 +36,34 @@ server_start() {
   as_server "$bindir/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" -o "$options" start >/dev/null
 }
 
+# A CA of the test's own, a certificate from it for catalogue.test, and
+# another CA that signed nothing here.
+make_certificates() {
+  local tls=$dir/tls
+  mkdir -p "$tls"
+  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.crt" \
+    -days 2 -subj "/CN=catalogue test CA" 2>/dev/null
+  openssl req -x509 "${key[@]}" -keyout "$tls/other-ca.key" -out "$tls/other-ca.crt" \
+    -days 2 -subj "/CN=catalogue test CA" 2>/dev/null
+  openssl req "${key[@]}" -keyout "$tls/server.key" -out "$tls/server.csr" \
+    -subj "/CN=catalogue.test" 2>/dev/null
+  printf 'subjectAltName=DNS:catalogue.test\n' >"$tls/server.ext"
+  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" \
+    -CAcreateserial -days 2 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
+  chmod 0755 "$tls"
+  chmod 0600 "$tls"/*.key
+  [ "$(id -u)" -ne 0 ] || chown -R postgres: "$tls"
+  cat >"$dir/data/pg_hba.conf" <<HBA
+local all all trust
+host all postgres 127.0.0.1/32 trust
+host all all 127.0.0.1/32 scram-sha-256
+HBA
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$dir/data/pg_hba.conf"
+}
+
 case $action in
-  start)
+  start|start-tls)
     rm -rf "$dir"
     mkdir -p "$dir"
     chmod 0755 "$dir"
@@ -40,6 +71,11 @@ case $action in
     as_server "$bindir/initdb" -D "$dir/data" -A trust -U postgres --no-sync \
       -E UTF8 --locale=C >"$dir/initdb.log" 2>&1
     settings=""
+    if [ "$action" = start-tls ]; then
+      make_certificates
+      set -- ssl=on "ssl_cert_file=$dir/tls/server.crt" \
+        "ssl_key_file=$dir/tls/server.key" "$@"
+    fi
     for s in "$@"; do settings+=" -c $s"; done
     printf '%s\n' "$settings" >"$dir/settings"
     # A free port: tried at random until one starts.
@@ -67,7 +103,7 @@ case $action in
     server_start
     ;;
   *)
-    echo "usage: $0 start|stop|crash|restart DIR" >&2
+    echo "usage: $0 start|start-tls|stop|crash|restart DIR" >&2
     exit 2
     ;;
 esac

@@ -7,8 +7,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,15 +31,6 @@ namespace {
 
 const char kSeed[] = "00000|<0>|<0>|<0>";
 constexpr char kAnother[] = "ADD ANOTHER MUSIC RECORD (Y/N)?";
-
-// The second line of the report and the third, the server's reason.
-std::string ThirdLine(const std::string& err) {
-  std::size_t first = err.find('\n');
-  std::size_t second = first == std::string::npos ? first : err.find('\n', first + 1);
-  if (second == std::string::npos) return "";
-  std::string rest = err.substr(second + 1);
-  return rest.substr(0, rest.find('\r'));
-}
 
 int CountOf(const std::string& text, const std::string& needle) {
   int n = 0;
@@ -502,30 +491,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "@127.0.0.1:$PORT/postgres?options=-csearch_path%3Dnone",
                 "35", 1000}),
     [](const auto& i) { return std::string(i.param.name); });
-
-// A port where the connection is taken and then nothing is ever said.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  std::string Uri(const std::string& query = "") const {
-    return "postgresql://me@127.0.0.1:" + std::to_string(port_) + "/db" + query;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // Connecting is bounded: five seconds, or what the URI's connect_timeout
 // says.

@@ -1,8 +1,11 @@
 #include "test_server.h"
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +63,8 @@ std::string SharedServerUri() {
   return uri;
 }
 
-OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir)
+OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir,
+                     Serves serves)
     : dir_(dir) {
   if (dir_.empty()) {
     char pattern[] = "/tmp/catalogue-server-XXXXXX";
@@ -71,7 +75,8 @@ OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir)
   } else {
     dir_ += "/server";
   }
-  started_ = !dir_.empty() && ServerScript("start", dir_, settings);
+  started_ = !dir_.empty() && ServerScript(serves == Serves::kTls ? "start-tls" : "start", dir_,
+                                 settings);
   uri_ = FirstLine(dir_ + "/uri");
   port_ = std::atoi(FirstLine(dir_ + "/port").c_str());
 }
@@ -84,6 +89,31 @@ OwnServer::~OwnServer() {
 
 bool OwnServer::Crash() { return ServerScript("crash", dir_); }
 bool OwnServer::Restart() { return ServerScript("restart", dir_); }
+
+SilentServer::SilentServer() {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(fd_, 16);
+  socklen_t len = sizeof a;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+SilentServer::~SilentServer() {
+  for (int fd : taken_) close(fd);
+  close(fd_);
+}
+
+bool SilentServer::Connected(int ms) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, ms) != 1) return false;
+  int fd = accept(fd_, nullptr, nullptr);
+  if (fd >= 0) taken_.push_back(fd);
+  return fd >= 0;
+}
 
 std::string MountSmallTmpfs(const std::string& dir, const char* size) {
   if (geteuid() != 0) return "not root";

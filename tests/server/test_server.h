@@ -13,10 +13,15 @@ std::string SharedServerUri();
 // A server of its own for one test, removed with everything in it.
 class OwnServer {
  public:
+  // kTls: TLS with a certificate for catalogue.test from a CA of the
+  // test's own (TlsFile("ca.crt"); "other-ca.crt" is another CA's), and
+  // every role but postgres asked for its password on 127.0.0.1.
+  enum class Serves { kPlain, kTls };
   // `settings`: server settings "name=value"; `data_dir`: where the
   // cluster lives (a small tmpfs for a full disk), else a new directory.
   explicit OwnServer(std::vector<std::string> settings = {},
-                     const std::string& dir = "");
+                     const std::string& dir = "",
+                     Serves serves = Serves::kPlain);
   ~OwnServer();
   OwnServer(const OwnServer&) = delete;
   OwnServer& operator=(const OwnServer&) = delete;
@@ -25,6 +30,7 @@ class OwnServer {
   const std::string& uri() const { return uri_; }
   const std::string& dir() const { return dir_; }
   int port() const { return port_; }
+  std::string TlsFile(const char* name) const { return dir_ + "/tls/" + name; }
   // Stopped as by a crash (pg_ctl stop -m immediate), and started again.
   bool Crash();
   bool Restart();
@@ -34,6 +40,27 @@ class OwnServer {
   std::string uri_;
   int port_ = 0;
   bool started_ = false;
+};
+
+// A port on 127.0.0.1 where a connection is taken and then nothing is ever
+// said.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+  std::string Uri(const std::string& query = "") const {
+    return "postgresql://me@127.0.0.1:" + std::to_string(port_) + "/db" + query;
+  }
+  // Whether a connection came within `ms`; it is taken, and kept silent.
+  bool Connected(int ms);
+
+ private:
+  int fd_ = -1;
+  std::vector<int> taken_;
+  int port_ = 0;
 };
 
 // A tmpfs of `size` ("64m") on the directory `dir`, in a mount namespace
