@@ -1,7 +1,7 @@
 #include "server/server_place_check.h"
 
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "server/server_connect.h"
 #include "status_mapping.h"
@@ -32,8 +32,13 @@ bool Yes(const PgResult& look, Column column) {
          std::strcmp(look.Value(0, column), "t") == 0;
 }
 
-FileStatus Refused(Finding finding, const std::string& why) {
-  NoteServerMessage(why.c_str());
+// The reason is `format` with the server's words `detail` in it: both
+// stay text of the program's, never made into code that writes them.
+FileStatus Refused(Finding finding, const char* format,
+                   const char* detail = "") {
+  char why[256];
+  std::snprintf(why, sizeof why, format, detail);
+  NoteServerMessage(why);
   return StatusOfFinding(finding);
 }
 
@@ -53,16 +58,14 @@ FileStatus JudgePlace(const PgResult& look, KeyedFile::Mode mode, bool* make) {
     return Refused(Finding::kRoleMayNotChange,
                    "the role may not use the schema");
   if (!look.IsNull(0, kListemUnlike))
-    return Refused(Finding::kNotCatalogue,
-                   std::string("listem here ") + look.Value(0, kListemUnlike));
+    return Refused(Finding::kNotCatalogue, "listem here %s",
+                   look.Value(0, kListemUnlike));
   if (!look.IsNull(0, kDeclarationUnlike))
-    return Refused(Finding::kNotCatalogue,
-                   std::string("listem_declaration here ") +
-                       look.Value(0, kDeclarationUnlike));
+    return Refused(Finding::kNotCatalogue, "listem_declaration here %s",
+                   look.Value(0, kDeclarationUnlike));
   if (!look.IsNull(0, kTypeTaken))
-    return Refused(Finding::kNotCatalogue, std::string("a type of the name ") +
-                                               look.Value(0, kTypeTaken) +
-                                               " stands here");
+    return Refused(Finding::kNotCatalogue, "a type of the name %s stands here",
+                   look.Value(0, kTypeTaken));
   bool listem = Yes(look, kHasListem), declaration = Yes(look, kHasDeclaration);
   if (!listem && !declaration) {
     if (mode != KeyedFile::Mode::kOutput)
