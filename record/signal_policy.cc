@@ -12,6 +12,7 @@ constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,
                            SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT, SIGIO};
 
 bool g_ignored_at_start[NSIG];
+void (*volatile g_urgent_step)() = nullptr;
 
 }  // namespace
 
@@ -59,7 +60,10 @@ void RaiseByDefault(int sig) {
   sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+void SetUrgentStep(void (*step)()) { g_urgent_step = step; }
+
 void DieBySignal(int sig) {
+  if (void (*step)() = g_urgent_step) step();
   if (!IgnoredAtStart(sig)) RaiseByDefault(sig);
   _exit(128 + sig);
 }

@@ -40,6 +40,12 @@ bool IgnoredAtStart(int sig);
 // with the mask as it was. Async-signal-safe.
 void RaiseByDefault(int sig);
 
+// A step that must be taken even when a signal ends the run at once, in
+// the middle of a call (the end steps do not run then): async-signal-safe,
+// quick, and harmless when there is nothing for it to do. DieBySignal
+// takes it first. One is kept.
+void SetUrgentStep(void (*step)());
+
 // Ends the process by `sig` at once: its default action back, unblocked
 // and raised, so the parent sees a death by it (a shell shows 128 + the
 // number). A signal ignored at the start gives exit code 128 + sig instead.

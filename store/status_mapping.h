@@ -32,9 +32,12 @@
 // On a server the same statuses mean: "35" no catalogue in the schema (or
 // no such database, or no schema to make one in), "37" the role may not do
 // what the open needs or the login was refused, "39" a listem or
-// declaration that is not a catalogue's, "61" another connection holds the
-// catalogue, "24" the server's disk is full, "30" the server cannot be
-// reached or the connection is lost, and anything else.
+// declaration that is not a catalogue's, "61" a statement waited more than
+// about a second for an item another session is changing, "24" the
+// server's disk is full, "30" the server cannot be
+// reached, the connection is lost with a statement in flight, or an answer
+// took more than about ten seconds (a commit waiting for a standby), and
+// anything else.
 #pragma once
 
 #include "file_status.h"

@@ -33,7 +33,10 @@ class KeyedFile {
   KeyedFile& operator=(const KeyedFile&) = delete;
 
   // Input shares the file with readers; input-output and output hold it
-  // alone ("61" when that cannot be had within one second in all). Input
+  // alone ("61" when that cannot be had within one second in all). A
+  // catalogue on a server is held by no one: every program opens beside
+  // every other, and any call may give "61" when it waited a second for an
+  // item that another program is changing. Input
   // and input-output need the file ("35"); output empties a catalogue, also
   // through a link, and otherwise makes a new one, replacing only a regular
   // file with no other link that is not a catalogue ("37" for anything
@@ -61,7 +64,9 @@ class KeyedFile {
   // "22" (the number exists; nothing written). Durable when it returns.
   FileStatus Write(const Listem& area, CallSite site);
   // Replace / remove the item with area's number: "00" ("02" as Write) or
-  // "23". Neither disturbs the order that ReadNext follows.
+  // "23". Neither disturbs the order that ReadNext follows. On a server,
+  // also "23" when another program changed or removed the item since this
+  // handle read or wrote it: nothing is changed then.
   FileStatus Rewrite(const Listem& area, CallSite site);
   FileStatus Delete(const Listem& area, CallSite site);
 

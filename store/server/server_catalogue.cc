@@ -1,7 +1,8 @@
 // The open of a catalogue on a server, as its steps: load the client
-// library, connect, set the session up, take the hold the mode needs
-// within the open's second, and check the catalogue under it; an open for
-// output makes the tables where none are, or empties the catalogue.
+// library, connect, and in one round trip find the catalogue's schema and
+// check its tables there; an open for output then makes the tables where
+// none are, or empties the catalogue, with its seed item. Nothing is held:
+// every program opens beside every other.
 #include "server/server_catalogue.h"
 
 #include <malloc.h>
@@ -9,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run_end.h"
 #include "server/server_place_check.h"
 #include "server/server_status.h"
-#include "lock_wait.h"
-#include "run_end.h"
 
 namespace catalogue {
 namespace {
@@ -44,16 +44,7 @@ bool DeclarationMatches(const PgResult& rows) {
 
 }  // namespace
 
-FileStatus ServerCatalogue::Failed(const PgResult& result, Phase phase) {
-  const char* message = result.Message();
-  if (message == nullptr || message[0] == '\0')
-    message = pq_->PQerrorMessage(conn_.get());
-  NoteServerMessage(message);
-  return StatusOfServer(result.Sqlstate(), conn_.Lost(), phase);
-}
-
-FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
-                                 long long deadline_ms) {
+FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
   mode_ = mode;
   const char* why = nullptr;
   if ((pq_ = Pq(&why)) == nullptr) {
@@ -67,74 +58,83 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode,
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   FileStatus status = conn_.Connect(*pq_, uri);
-  if (!status.Ok()) return status;
-  PgResult session = RunScript(*pq_, conn_.get(), kSessionSql);
-  if (!session.Ok()) return Failed(session, Phase::kOpen);
-  status = Hold(deadline_ms);
-  if (status.Ok()) status = CheckOrMake();
+  // Two TINITs that find no catalogue both make one: the one that comes
+  // second finds it made and empties it instead.
+  for (int attempt = 0; status.Ok(); ++attempt) {
+    Found found = Found::kNothing;
+    status = Look(&found);
+    if (!status.Ok() || mode_ != Mode::kOutput) break;
+    status = MakeOrEmpty(found);
+    bool made_meanwhile =
+        found == Found::kNothing && !status.Ok() &&
+        (std::strcmp(unit_.failed_sqlstate(), "42P07") == 0 ||
+         std::strcmp(unit_.failed_sqlstate(), "23505") == 0);
+    if (!made_meanwhile || attempt > 0) break;
+    status = kSuccess;
+  }
   if (status.Ok()) SetFailureDetail("");
   return status;
 }
 
-// Readers share the hold; an updater has it alone. Tried again until the
-// open's deadline, then "61".
-FileStatus ServerCatalogue::Hold(long long deadline_ms) {
-  for (;;) {
-    PgResult held = RunScript(
-        *pq_, conn_.get(), mode_ == Mode::kInput ? kHoldSharedSql : kHoldAloneSql);
-    if (!held.Ok()) return Failed(held, Phase::kOpen);
-    if (held.Rows() == 0) return kSuccess;  // no schema: the look says why
-    if (Same(held, 0, 0, "t")) return kSuccess;
-    if (NowMs() >= deadline_ms) {
-      NoteServerMessage("another program holds the catalogue");
-      return StatusOfFinding(Finding::kLockNotHad);
-    }
-    PauseBriefly();
-  }
-}
-
-// The look at the schema, then the declaration read or the tables made,
-// in one transaction under the search path the look pinned.
-FileStatus ServerCatalogue::CheckOrMake() {
-  PgResult begun = RunScript(*pq_, conn_.get(), "BEGIN");
-  if (!begun.Ok()) return Failed(begun, Phase::kOpen);
-  FileStatus status = Look();
-  if (status.Ok()) {
-    PgResult committed = RunScript(*pq_, conn_.get(), "COMMIT");
-    if (!committed.Ok()) return Failed(committed, Phase::kOpen);
-  } else if (!conn_.Lost()) {
-    RunScript(*pq_, conn_.get(), "ROLLBACK");
-  }
-  return status;
-}
-
-FileStatus ServerCatalogue::Look() {
-  PgResult look = RunScript(*pq_, conn_.get(), kPlaceCheckSql);
-  if (!look.Ok()) return Failed(look, Phase::kOpen);
+// The open's round trip: the look at the schema (which pins it, or pins a
+// path that reaches nothing of a place that is not a catalogue's), and the
+// declaration there. *found: a catalogue, or neither table (which only an
+// open for output accepts).
+FileStatus ServerCatalogue::Look(Found* found) {
+  unit_.BeginFindingSchema();
+  int look = unit_.AddBeforePin(kPlaceCheckSql);
+  int declaration =
+      unit_.Add(kDeclarationSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
+  FileStatus status = unit_.Run(Phase::kOpen);
+  // A declaration that could not be read is judged by the look first.
+  if (!status.Ok() && unit_.failed() != declaration) return status;
   bool make = false;
-  FileStatus status = JudgePlace(look, mode_, &make);
+  FileStatus judged = JudgePlace(unit_.Answer(look), mode_, &make);
+  if (!judged.Ok()) return judged;
+  conn_.set_schema(unit_.Answer(look).Value(0, 0));
+  *found = make ? Found::kNothing : Found::kCatalogue;
+  if (make) return kSuccess;
   if (!status.Ok()) return status;
-  if (make) {
-    PgResult made = RunScript(*pq_, conn_.get(), kCreateSql);
-    return made.Ok() ? kSuccess : Failed(made, Phase::kOpen);
-  }
-  PgResult rows = RunScript(*pq_, conn_.get(), kDeclarationSql);
-  if (!rows.Ok()) return Failed(rows, Phase::kOpen);
-  if (!DeclarationMatches(rows)) {
+  if (!DeclarationMatches(unit_.Answer(declaration))) {
     NoteServerMessage("the catalogue here has another declaration");
     return StatusOfFinding(Finding::kNotCatalogue);
   }
-  if (mode_ != Mode::kOutput) return kSuccess;
-  PgResult emptied = RunScript(*pq_, conn_.get(), kEmptySql);
-  return emptied.Ok() ? kSuccess : Failed(emptied, Phase::kOpen);
+  return kSuccess;
+}
+
+// TINIT's catalogue, in one transaction with its seed item: the two tables
+// where neither stands (a failure leaves nothing made), or the items of
+// the catalogue there removed. Programs running meanwhile go on with the
+// catalogue as it stands before or after, never between. The look comes
+// first again: a place that became another's since the open's look is
+// then out of the path, and nothing in the unit reaches it.
+FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
+  unit_.Begin();
+  int look = unit_.Add(kPlaceCheckSql, 0, nullptr, nullptr,
+                       ServerUnit::Rows::kText);
+  if (found == Found::kNothing) {
+    unit_.Add(kCreateListemSql);
+    unit_.Add(kCreateTitleIndexSql);
+    unit_.Add(kCreatePackageIndexSql);
+    unit_.Add(kCreateDeclarationSql);
+    unit_.Add(kDeclareSql);
+  } else {
+    unit_.Add(kEmptyServerSql);
+  }
+  unit_.Add(kSeedSql);
+  FileStatus status = unit_.Run(Phase::kOpen);
+  if (status.Ok() || unit_.failed() == look || !unit_.Answer(look).Ok())
+    return status;
+  bool make = false;
+  FileStatus judged = JudgePlace(unit_.Answer(look), mode_, &make);
+  return judged.Ok() ? status : judged;
 }
 
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
                                std::unique_ptr<CatalogueKind>* kind) {
   std::unique_ptr<ServerCatalogue> server = NewKind<ServerCatalogue>();
   if (server == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
-  // Within one second in all, like the file's open.
-  FileStatus status = server->Open(uri, mode, NowMs() + 1000);
+  FileStatus status = server->Open(uri, mode);
   if (status.Ok()) *kind = std::move(server);
   return status;
 }

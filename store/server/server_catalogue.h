@@ -1,8 +1,10 @@
 // The catalogue kept on a database server: the same calls as the file
 // kind, on one connection. The items are the table listem in the first
 // schema of the connection's search path, with a table that records the
-// declaration; the hold (readers share, an updater alone) is an advisory
-// lock of the connection, so it goes with the connection.
+// declaration. Nothing is held between calls: every call is one short
+// transaction (server_statement.h), so programs on any number of machines
+// work beside each other, and a change applies only to the item as this
+// program last read or wrote it.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +12,10 @@
 
 #include "catalogue_kind.h"
 #include "file_status.h"
-#include "status_mapping.h"
 #include "keyed_file.h"
-#include "server/server_pq_library.h"
 #include "record.h"
+#include "server/server_pq_library.h"
+#include "status_mapping.h"
 #include "server/server_connect.h"
 #include "server/server_sql.h"
 #include "server/server_statement.h"
@@ -29,16 +31,19 @@ class ServerCatalogue : public CatalogueKind {
   ServerCatalogue(const ServerCatalogue&) = delete;
   ServerCatalogue& operator=(const ServerCatalogue&) = delete;
 
-  // Connects to `uri`, takes the hold `mode` needs by `deadline_ms` ("61"
-  // after it) and checks the catalogue under it; an open for output makes
-  // one where there is none, or empties it. Statuses as the file kind's.
-  FileStatus Open(const char* uri, Mode mode, long long deadline_ms);
+  // Connects to `uri` and checks the catalogue, in one round trip; an
+  // open for output makes one where there is none, or empties it, and
+  // stores the seed item in the same transaction. Statuses as the file
+  // kind's.
+  FileStatus Open(const char* uri, Mode mode);
 
-  // Closes the connection, and with it the hold.
   void Close() override { conn_.Close(); }
 
   // As KeyedFile's calls of the same names. Each change is one committed
-  // transaction.
+  // transaction. A rewrite or delete of the item this program read or
+  // wrote last applies only while the server holds that item exactly as it
+  // was then; of any other item, only while it holds the item in `area`.
+  // Otherwise nothing changes and the status is "23".
   FileStatus ReadNext(Listem& area) override;
   FileStatus Start(Key key, Rel rel, std::size_t len,
                    const Listem& area) override;
@@ -54,11 +59,9 @@ class ServerCatalogue : public CatalogueKind {
 
  private:
   // server_catalogue.cc: the open.
-  FileStatus Hold(long long deadline_ms);
-  FileStatus CheckOrMake();
-  FileStatus Look();
-  // The status of a failed statement, its message noted for the report.
-  FileStatus Failed(const PgResult& result, Phase phase);
+  enum class Found { kCatalogue, kNothing };
+  FileStatus Look(Found* found);
+  FileStatus MakeOrEmpty(Found found);
 
   // server_read_position.cc: pages of items in the current key order.
   enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
@@ -70,16 +73,23 @@ class ServerCatalogue : public CatalogueKind {
   FileStatus TakeNextPage();
   void Park();
   // server_changes.cc.
-  FileStatus Change(const ServerSql& sql, bool* prepared, const Listem& area,
-                    int count);
+  enum class Changing { kWrite, kRewrite, kDelete };
+  FileStatus Change(Changing changing, const Listem& area);
 
   // server_load.cc.
   FileStatus SendBatch();
-  FileStatus LoadFailed(const PgResult& result);
+  FileStatus LoadFailed(FileStatus status);
 
   const PqLibrary* pq_ = nullptr;
   PgConnection conn_;
   Mode mode_ = Mode::kInput;
+  // The unit of the call under way, and the page asked for ahead.
+  ServerUnit unit_{&conn_};
+  ServerUnit next_page_{&conn_};
+
+  // The item this program read or wrote last, as the server held it then.
+  Listem seen_{};
+  bool have_seen_ = false;
 
   Key key_ = Key::kNumber;
   Position position_ = Position::kBeforeFirst;
@@ -95,17 +105,12 @@ class ServerCatalogue : public CatalogueKind {
   bool sent_ = false;
   int sent_size_ = 0;
 
-  bool order_prepared_[std::size(kServerOrderSql)][4] = {};
-  bool insert_prepared_ = false, update_prepared_ = false,
-       remove_prepared_ = false;
-
   // The items of a load not yet sent, end to end: a batch is one statement
   // and one round trip, and the memory a load takes is this, however many
   // items it has.
   static constexpr int kLoadBatch = 1024;
   char batch_[kLoadBatch * sizeof(Listem)];
   int batched_ = 0;
-  bool seed_removal_prepared_ = false, load_prepared_ = false;
 };
 
 }  // namespace catalogue

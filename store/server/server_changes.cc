@@ -1,40 +1,66 @@
 // The changes on a server: write, rewrite and delete by number, each one
-// statement and so one transaction, on disk before the server answers.
+// statement in a unit of its own, on disk before the server answers. A
+// rewrite or delete names the item in full, as this program knows it, so
+// it never undoes what another program did meanwhile: it then changes no
+// row, and the status is "23".
+#include <cstdio>
 #include <cstring>
 
 #include "server/server_catalogue.h"
+#include "server/server_connect.h"
 
 namespace catalogue {
 
-// Runs a change with the first `count` fields of `area` as its values.
-// The read position's page is dropped first: the next read goes on from
-// where it was, as the server has the items then.
-FileStatus ServerCatalogue::Change(const ServerSql& sql, bool* prepared,
-                                   const Listem& area, int count) {
+FileStatus ServerCatalogue::Change(Changing changing, const Listem& area) {
+  // The read position's page is dropped first: the next read goes on from
+  // where it was, as the server has the items then.
   Park();
-  const char* values[4] = {area.number, area.title, area.package, area.artist};
-  const int lengths[4] = {sizeof area.number, sizeof area.title,
-                          sizeof area.package, sizeof area.artist};
-  PgResult done =
-      RunPrepared(*pq_, conn_.get(), sql, prepared, count, values, lengths);
-  if (!done.Ok()) return Failed(done, Phase::kOperation);
-  if (count == 1) return std::strcmp(done.Changed(), "0") == 0 ? kNotFound
-                                                              : kSuccess;
-  if (done.Rows() == 0) return kNotFound;  // a rewrite of no item
-  bool shared = done.Length(0, 0) == 1 && done.Value(0, 0)[0] != 0;
+  const Listem& known =
+      changing != Changing::kWrite && have_seen_ &&
+              std::memcmp(seen_.number, area.number, sizeof area.number) == 0
+          ? seen_
+          : area;
+  const char* values[7] = {known.number, known.title,  known.package,
+                           known.artist, area.title,   area.package,
+                           area.artist};
+  const int lengths[7] = {sizeof area.number,  sizeof area.title,
+                          sizeof area.package, sizeof area.artist,
+                          sizeof area.title,   sizeof area.package,
+                          sizeof area.artist};
+  unit_.Begin();
+  unit_.Add(changing == Changing::kWrite     ? kInsertServerSql
+            : changing == Changing::kRewrite ? kUpdateServerSql
+                                             : kRemoveServerSql,
+            changing == Changing::kRewrite ? 7 : 4, values, lengths);
+  FileStatus status = unit_.Run(Phase::kOperation);
+  if (!status.Ok()) return status;
+  const PgResult& done = unit_.Answer(0);
+  if (std::strcmp(done.Changed(), "0") == 0) return kNotFound;
+  if (std::strcmp(done.Changed(), "1") != 0) {
+    char said[80];
+    std::snprintf(said, sizeof said, "the server changed %s items, not one",
+                  done.Changed());
+    NoteServerMessage(said);
+    return kIoFailure;
+  }
+  have_seen_ = changing != Changing::kDelete;
+  seen_ = area;
+  if (changing == Changing::kDelete) return kSuccess;
+  bool shared = done.Rows() == 1 && done.Length(0, 0) == 1 &&
+                done.Value(0, 0)[0] != 0;
   return shared ? kDuplicateAlternate : kSuccess;
 }
 
 FileStatus ServerCatalogue::Write(const Listem& area) {
-  return Change(kInsertServerSql, &insert_prepared_, area, 4);
+  return Change(Changing::kWrite, area);
 }
 
 FileStatus ServerCatalogue::Rewrite(const Listem& area) {
-  return Change(kUpdateServerSql, &update_prepared_, area, 4);
+  return Change(Changing::kRewrite, area);
 }
 
 FileStatus ServerCatalogue::Delete(const Listem& area) {
-  return Change(kRemoveServerSql, &remove_prepared_, area, 1);
+  return Change(Changing::kDelete, area);
 }
 
 }  // namespace catalogue

@@ -12,6 +12,7 @@
 #include "status_mapping.h"
 #include "lock_wait.h"
 #include "run_end.h"
+#include "server/server_cancel.h"
 #include "server/server_uri_secrets.h"
 
 namespace catalogue {
@@ -106,8 +107,14 @@ void NoteServerMessage(const char* message) {
 FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
   Close();
   pq_ = &pq;
+  uri_ = uri;
+  return Open();
+}
+
+FileStatus PgConnection::Open() {
   long long timeout_ms = 0;
-  if (const char* why = ReadUri(pq, uri, &timeout_ms); why[0] != '\0') {
+  if (const char* why = ReadUri(*pq_, uri_.c_str(), &timeout_ms);
+      why[0] != '\0') {
     NoteServerMessage(why);
     return kIoFailure;
   }
@@ -116,8 +123,9 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
   if (timeout_ms < 2000) timeout_ms = 2000;
   long long deadline = NowMs() + timeout_ms;
 
-  // Later values win: the URI's own settings over these. Keepalives notice
-  // a server machine that vanished while a program waits for it.
+  // Later values win: the URI's own settings over these. Keepalives and
+  // the user timeout notice a server machine that vanished while a program
+  // waits for it.
   const char* const keywords[] = {
       "fallback_application_name", "keepalives", "keepalives_idle",
       "keepalives_interval", "keepalives_count", "tcp_user_timeout",
@@ -125,7 +133,8 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
   std::string name = ProgramName();
   name.erase(name.find_last_not_of(' ') + 1);
   const char* const values[] = {name.c_str(), "1", "10", "5", "3", "30000",
-                                uri, nullptr};
+                                uri_.c_str(), nullptr};
+  const PqLibrary& pq = *pq_;
   conn_ = pq.PQconnectStartParams(keywords, values, 1);
   if (conn_ == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
   PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
@@ -137,20 +146,67 @@ FileStatus PgConnection::Connect(const PqLibrary& pq, const char* uri) {
     }
     polling = pq.PQconnectPoll(conn_);
   }
-  if (polling == PGRES_POLLING_OK && pq.PQstatus(conn_) == CONNECTION_OK) {
-    pq.PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    return kSuccess;
+  if (polling != PGRES_POLLING_OK || pq.PQstatus(conn_) != CONNECTION_OK) {
+    const char* message = pq.PQerrorMessage(conn_);
+    NoteServerMessage(message);
+    return StatusOfLogin(message, pq.PQconnectionNeedsPassword(conn_) != 0);
   }
-  const char* message = pq.PQerrorMessage(conn_);
-  NoteServerMessage(message);
-  return StatusOfLogin(message, pq.PQconnectionNeedsPassword(conn_) != 0);
+  pq.PQsetNoticeProcessor(
+      conn_,
+      [](void* self, const char* message) {
+        static_cast<PgConnection*>(self)->last_notice_ = message;
+      },
+      this);
+  // Every unit is sent in one go and its answers read after (pipeline
+  // mode); the cancel request is made now, for a signal to send.
+  if (pq.PQenterPipelineMode(conn_) != 1) {
+    NoteServerMessage(pq.PQerrorMessage(conn_));
+    return kIoFailure;
+  }
+  slot_ = KeepCancel(pq, pq.PQgetCancel(conn_));
+  return kSuccess;
 }
+
+FileStatus PgConnection::Ready() {
+  if (conn_ != nullptr && !Lost()) {
+    // Nothing is owed to an idle connection, so what can be read now is
+    // the server saying goodbye (a restart, an idle limit): read it all,
+    // up to the close.
+    int fd = pq_->PQsocket(conn_);
+    for (int read = 0; read < 64 && !Lost(); ++read) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, read == 0 ? 0 : 20) <= 0) break;
+      if (pq_->PQconsumeInput(conn_) != 1) break;
+    }
+  }
+  if (conn_ != nullptr && !Lost()) return kSuccess;
+  Close();
+  return Open();
+}
+
+bool PgConnection::WaitForAnswer(long long deadline_ms) {
+  if (Lost()) return false;
+  return WaitForSocket(pq_->PQsocket(conn_), PGRES_POLLING_READING,
+                       deadline_ms) &&
+         pq_->PQconsumeInput(conn_) == 1;
+}
+
+void PgConnection::SetInFlight(bool in_flight) {
+  in_flight_ = in_flight;
+  catalogue::SetInFlight(slot_, in_flight);
+}
+
+void PgConnection::Cancel() { CancelFromChild(slot_); }
 
 bool PgConnection::Lost() const {
   return conn_ == nullptr || pq_->PQstatus(conn_) == CONNECTION_BAD;
 }
 
 void PgConnection::Close() {
+  if (in_flight_) Cancel();
+  in_flight_ = false;
+  DropCancel(slot_);
+  slot_ = -1;
   if (conn_ != nullptr) pq_->PQfinish(conn_);
   conn_ = nullptr;
 }

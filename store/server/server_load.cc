@@ -1,9 +1,11 @@
-// A load on a server: one transaction, items sent a batch at a time. Until
-// the commit nothing of it is seen by others or kept: a lost connection or
-// a killed program leaves the catalogue as it was, since the server undoes
-// a transaction its connection leaves open.
+// A load on a server: one transaction over several units, items sent a
+// batch at a time. Until the commit nothing of it is seen by others or
+// kept: a lost connection or a killed program leaves the catalogue as it
+// was, since the server undoes a transaction its connection leaves open.
 #include <cstring>
+#include <string>
 
+#include "run_end.h"
 #include "server/server_catalogue.h"
 
 namespace catalogue {
@@ -14,8 +16,7 @@ constexpr Listem kSeed = {{'0', '0', '0', '0', '0'}, {}, {}, {}};
 
 }  // namespace
 
-FileStatus ServerCatalogue::LoadFailed(const PgResult& result) {
-  FileStatus status = Failed(result, Phase::kOperation);
+FileStatus ServerCatalogue::LoadFailed(FileStatus status) {
   UndoLoad();
   return status;
 }
@@ -24,19 +25,18 @@ FileStatus ServerCatalogue::BeginLoad(bool* holds_items) {
   Park();
   *holds_items = false;
   batched_ = 0;
-  PgResult begun = RunScript(*pq_, conn_.get(), "BEGIN");
-  if (!begun.Ok()) return Failed(begun, Phase::kOperation);
   const char* values[4] = {kSeed.number, kSeed.title, kSeed.package,
                            kSeed.artist};
   const int lengths[4] = {sizeof kSeed.number, sizeof kSeed.title,
                           sizeof kSeed.package, sizeof kSeed.artist};
-  PgResult removed = RunPrepared(*pq_, conn_.get(), kSeedRemovalServerSql,
-                                 &seed_removal_prepared_, 4, values, lengths);
-  if (!removed.Ok()) return LoadFailed(removed);
-  PgResult any = RunScript(*pq_, conn_.get(), kAnyItemSql);
-  if (!any.Ok()) return LoadFailed(any);
-  *holds_items = any.Rows() != 1 || any.IsNull(0, 0) ||
-                 std::strcmp(any.Value(0, 0), "f") != 0;
+  unit_.Begin(ServerUnit::Span::kBegin);
+  unit_.Add(kRemoveServerSql, 4, values, lengths);
+  int any = unit_.Add(kAnyItemServerSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
+  FileStatus status = unit_.Run(Phase::kOperation);
+  if (!status.Ok()) return LoadFailed(status);
+  const PgResult& answer = unit_.Answer(any);
+  *holds_items = answer.Rows() != 1 || answer.IsNull(0, 0) ||
+                 std::strcmp(answer.Value(0, 0), "f") != 0;
   if (*holds_items) UndoLoad();
   return kSuccess;
 }
@@ -45,10 +45,11 @@ FileStatus ServerCatalogue::SendBatch() {
   if (batched_ == 0) return kSuccess;
   const char* values[1] = {batch_};
   const int lengths[1] = {batched_ * static_cast<int>(sizeof(Listem))};
-  PgResult sent = RunPrepared(*pq_, conn_.get(), kLoadServerSql,
-                              &load_prepared_, 1, values, lengths);
   batched_ = 0;
-  return sent.Ok() ? kSuccess : LoadFailed(sent);
+  unit_.Begin(ServerUnit::Span::kWithin);
+  unit_.Add(kLoadSql, 1, values, lengths);
+  FileStatus status = unit_.Run(Phase::kOperation);
+  return status.Ok() ? kSuccess : LoadFailed(status);
 }
 
 FileStatus ServerCatalogue::Load(const Listem& item) {
@@ -59,13 +60,20 @@ FileStatus ServerCatalogue::Load(const Listem& item) {
 FileStatus ServerCatalogue::CommitLoad() {
   FileStatus status = SendBatch();
   if (!status.Ok()) return status;
-  PgResult committed = RunScript(*pq_, conn_.get(), "COMMIT");
-  return committed.Ok() ? kSuccess : LoadFailed(committed);
+  unit_.Begin(ServerUnit::Span::kCommit);
+  status = unit_.Run(Phase::kOperation);
+  return status.Ok() ? kSuccess : LoadFailed(status);
 }
 
+// Quietly: the failure that led here is what is reported.
 void ServerCatalogue::UndoLoad() {
   batched_ = 0;
-  if (!conn_.Lost()) RunScript(*pq_, conn_.get(), "ROLLBACK");
+  if (conn_.Lost()) return;
+  std::string said = FailureDetail();
+  unit_.Begin(ServerUnit::Span::kWithin);
+  unit_.Add(kRollbackSql);
+  unit_.Run(Phase::kOperation);
+  SetFailureDetail(said.c_str());
 }
 
 }  // namespace catalogue

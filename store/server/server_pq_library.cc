@@ -25,11 +25,17 @@ bool FindAll(void* h, PqLibrary* pq) {
          Find(h, "PQconninfoFree", &pq->PQconninfoFree) &&
          Find(h, "PQconnectionNeedsPassword",
               &pq->PQconnectionNeedsPassword) &&
-         Find(h, "PQprepare", &pq->PQprepare) &&
-         Find(h, "PQexecPrepared", &pq->PQexecPrepared) &&
-         Find(h, "PQexec", &pq->PQexec) &&
-         Find(h, "PQsendQueryPrepared", &pq->PQsendQueryPrepared) &&
+         Find(h, "PQenterPipelineMode", &pq->PQenterPipelineMode) &&
+         Find(h, "PQsendQueryParams", &pq->PQsendQueryParams) &&
+         Find(h, "PQpipelineSync", &pq->PQpipelineSync) &&
+         Find(h, "PQflush", &pq->PQflush) &&
+         Find(h, "PQconsumeInput", &pq->PQconsumeInput) &&
+         Find(h, "PQisBusy", &pq->PQisBusy) &&
          Find(h, "PQgetResult", &pq->PQgetResult) &&
+         Find(h, "PQtransactionStatus", &pq->PQtransactionStatus) &&
+         Find(h, "PQgetCancel", &pq->PQgetCancel) &&
+         Find(h, "PQfreeCancel", &pq->PQfreeCancel) &&
+         Find(h, "PQcancel", &pq->PQcancel) &&
          Find(h, "PQresultStatus", &pq->PQresultStatus) &&
          Find(h, "PQresultErrorField", &pq->PQresultErrorField) &&
          Find(h, "PQresultErrorMessage", &pq->PQresultErrorMessage) &&

@@ -8,7 +8,7 @@
 namespace catalogue {
 
 // The calls of the client library the server kind makes, by their own
-// names. Only server_statement.h hands SQL to them.
+// names. Only server_statement.cc hands SQL to them.
 struct PqLibrary {
   decltype(&::PQconnectStartParams) PQconnectStartParams;
   decltype(&::PQconnectPoll) PQconnectPoll;
@@ -20,11 +20,17 @@ struct PqLibrary {
   decltype(&::PQconninfoParse) PQconninfoParse;
   decltype(&::PQconninfoFree) PQconninfoFree;
   decltype(&::PQconnectionNeedsPassword) PQconnectionNeedsPassword;
-  decltype(&::PQprepare) PQprepare;
-  decltype(&::PQexecPrepared) PQexecPrepared;
-  decltype(&::PQexec) PQexec;
-  decltype(&::PQsendQueryPrepared) PQsendQueryPrepared;
+  decltype(&::PQenterPipelineMode) PQenterPipelineMode;
+  decltype(&::PQsendQueryParams) PQsendQueryParams;
+  decltype(&::PQpipelineSync) PQpipelineSync;
+  decltype(&::PQflush) PQflush;
+  decltype(&::PQconsumeInput) PQconsumeInput;
+  decltype(&::PQisBusy) PQisBusy;
   decltype(&::PQgetResult) PQgetResult;
+  decltype(&::PQtransactionStatus) PQtransactionStatus;
+  decltype(&::PQgetCancel) PQgetCancel;
+  decltype(&::PQfreeCancel) PQfreeCancel;
+  decltype(&::PQcancel) PQcancel;
   decltype(&::PQresultStatus) PQresultStatus;
   decltype(&::PQresultErrorField) PQresultErrorField;
   decltype(&::PQresultErrorMessage) PQresultErrorMessage;

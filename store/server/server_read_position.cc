@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "key_bounds.h"
+#include "run_end.h"
 #include "server/server_catalogue.h"
 
 namespace catalogue {
@@ -35,8 +37,13 @@ bool CopyRow(const PgResult& page, int row, Listem& item) {
 }  // namespace
 
 void ServerCatalogue::Park() {
-  // Nothing else can be sent while a page is on its way.
-  if (sent_) TakeSent(*pq_, conn_.get());
+  // Nothing else can be sent while a page is on its way; a page that did
+  // not come is asked for again when it is needed.
+  if (sent_) {
+    std::string said = FailureDetail();
+    next_page_.Take(Phase::kOperation);
+    SetFailureDetail(said.c_str());
+  }
   sent_ = false;
   page_ = PgResult();
   have_page_ = false;
@@ -50,11 +57,10 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
                                   std::size_t len) {
   Park();
   const ServerOrderSql& order = kServerOrderSql[KeyIndex(key_)];
-  const ServerSql* sql = query == Query::kSeek    ? &order.seek
-                         : query == Query::kFrom  ? &order.from
-                         : query == Query::kAfter ? &order.after
-                                                  : &order.last;
-  bool* prepared = &order_prepared_[KeyIndex(key_)][static_cast<int>(query)];
+  SqlText sql = query == Query::kSeek    ? order.seek
+                : query == Query::kFrom  ? order.from
+                : query == Query::kAfter ? order.after
+                                         : order.last;
   if (query == Query::kSeek) page_size_ = kFirstPage;
   std::uint32_t limit = htonl(static_cast<std::uint32_t>(page_size_));
   const char* values[3] = {value, nullptr, nullptr};
@@ -73,9 +79,13 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
     lengths[2] = sizeof limit;
     count = 3;
   }
-  PgResult page = RunPrepared(*pq_, conn_.get(), *sql, prepared, count, values,
-                              lengths);
-  if (!page.Ok()) return Failed(page, Phase::kOperation);
+  // Each page is read in a short transaction of its own: a listing left
+  // at a pause holds nothing.
+  unit_.Begin(ServerUnit::Span::kWhole, ServerUnit::Access::kReadOnly);
+  unit_.Add(sql, count, values, lengths);
+  FileStatus status = unit_.Run(Phase::kOperation);
+  if (!status.Ok()) return status;
+  PgResult page = unit_.TakeAnswer(0);
   page_full_ = query != Query::kLast && page.Rows() >= page_size_;
   if (page_size_ < kLargestPage) page_size_ *= 4;
   page_ = std::move(page);
@@ -101,17 +111,22 @@ void ServerCatalogue::SendNextPage() {
     lengths[1] = lengths[2];
     count = 2;
   }
-  const ServerSql& after = kServerOrderSql[KeyIndex(key_)].after;
-  bool* prepared = &order_prepared_[KeyIndex(key_)][static_cast<int>(Query::kAfter)];
+  next_page_.Begin(ServerUnit::Span::kWhole, ServerUnit::Access::kReadOnly);
+  next_page_.Add(kServerOrderSql[KeyIndex(key_)].after, count, values,
+                 lengths);
   sent_size_ = page_size_;
-  sent_ = SendPrepared(*pq_, conn_.get(), after, prepared, count, values, lengths);
+  // One that cannot be sent now is asked for when it is needed.
+  std::string said = FailureDetail();
+  sent_ = next_page_.Send().Ok();
+  SetFailureDetail(said.c_str());
 }
 
 // The page SendNextPage asked for, as the page.
 FileStatus ServerCatalogue::TakeNextPage() {
   sent_ = false;
-  PgResult page = TakeSent(*pq_, conn_.get());
-  if (!page.Ok()) return Failed(page, Phase::kOperation);
+  FileStatus status = next_page_.Take(Phase::kOperation);
+  if (!status.Ok()) return status;
+  PgResult page = next_page_.TakeAnswer(0);
   page_full_ = page.Rows() >= sent_size_;
   if (page_size_ < kLargestPage) page_size_ *= 4;
   page_ = std::move(page);
@@ -177,6 +192,8 @@ FileStatus ServerCatalogue::ReadNext(Listem& area) {
     return status;
   }
   area = last_;
+  seen_ = last_;
+  have_seen_ = true;
   position_ = Position::kAfterItem;
   return kSuccess;
 }

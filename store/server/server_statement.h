@@ -1,14 +1,17 @@
-// Results that clear themselves, and the only ways the server kind hands
-// SQL to the server: a script of literal statements, and statements
-// prepared once and run with their values bound as bytes. Both take
-// SqlText, so no SQL sent to the server is ever built from data.
+// Results that clear themselves, and the one way the server kind hands SQL
+// to the server: a unit of work, one transaction sent in one round trip.
+// Statements are SqlText, so no SQL sent to the server is ever built from
+// data; their values are bound as bytes.
 #pragma once
 
 #include <libpq-fe.h>
 
 #include <utility>
 
+#include "file_status.h"
+#include "server/server_connect.h"
 #include "server/server_pq_library.h"
+#include "status_mapping.h"
 #include "sql_text.h"
 
 namespace catalogue {
@@ -63,6 +66,11 @@ class PgResult {
   const char* Message() const {
     return result_ == nullptr ? "" : pq_->PQresultErrorMessage(result_);
   }
+  // A statement the server did not run, since one before it failed.
+  bool Skipped() const {
+    return result_ != nullptr &&
+           pq_->PQresultStatus(result_) == PGRES_PIPELINE_ABORTED;
+  }
 
  private:
   void Clear() {
@@ -74,63 +82,94 @@ class PgResult {
   PGresult* result_ = nullptr;
 };
 
-// Runs every statement of `sql`, none with a value; results as text.
-inline PgResult RunScript(const PqLibrary& pq, PGconn* conn, SqlText sql) {
-  return PgResult(&pq, pq.PQexec(conn, sql.c_str()));
-}
+// One unit of work: BEGIN; one statement that pins every setting the work
+// relies on for this transaction only (the search path of pg_catalog, the
+// catalogue's schema and pg_temp, the wait for a locked item, a durable
+// commit); the work's statements; COMMIT; all sent at once and answered
+// together. So nothing any statement relies on outlives its transaction,
+// and a pooler may lend another server connection to each unit. A load
+// spreads one transaction over several units (kBegin, kWithin, kCommit).
+class ServerUnit {
+ public:
+  enum class Span { kWhole, kBegin, kWithin, kCommit };
+  enum class Access { kReadWrite, kReadOnly };
+  // Values are raw bytes; rows come back as raw bytes (kBytes) or as text.
+  enum class Rows { kBytes, kText };
+  static constexpr int kMaxStatements = 8;
+  static constexpr int kMaxValues = 8;
 
-// A statement of the server kind: its name on the connection and its text.
-struct ServerSql {
-  const char* name;
-  SqlText sql;
+  explicit ServerUnit(PgConnection* conn) : conn_(conn) {}
+  ServerUnit(const ServerUnit&) = delete;
+  ServerUnit& operator=(const ServerUnit&) = delete;
+
+  // Starts a new unit, the answers of the last one dropped. The open's
+  // first unit begins finding the schema: it pins the first schema of the
+  // session's own search path and answers its name (Schema()); every other
+  // pins the connection's schema.
+  void Begin(Span span = Span::kWhole, Access access = Access::kReadWrite);
+  void BeginFindingSchema();
+  // Adds a statement with `count` values; its answer is Answer(index), the
+  // index returned.
+  int Add(SqlText sql, int count = 0, const char* const* values = nullptr,
+          const int* lengths = nullptr, Rows rows = Rows::kBytes);
+
+  // In the open's first unit, before any Add: a statement that runs before
+  // the pin, under the session's own search path, so it names everything
+  // it uses with its schema (pg_catalog.).
+  int AddBeforePin(SqlText sql, Rows rows = Rows::kText);
+
+  // Sends the unit, after making the connection again if the server closed
+  // it while idle: "00", or the status of why it could not be sent (noted).
+  FileStatus Send();
+  // Waits for every answer, for about ten seconds at most, and returns
+  // "00" when every statement was done (and, but in kBegin and kWithin,
+  // committed), or the status of the first failure, the server's words
+  // noted for the report. When the time runs out the server is asked to
+  // cancel the unit and the status is "30". A unit that failed is undone
+  // on the server before this returns.
+  FileStatus Take(Phase phase);
+  FileStatus Run(Phase phase) {
+    FileStatus status = Send();
+    return status.Ok() ? Take(phase) : status;
+  }
+  bool sent() const { return sent_; }
+
+  const PgResult& Answer(int index) const { return answers_[index]; }
+  PgResult TakeAnswer(int index) { return std::move(answers_[index]); }
+  // The schema the open's first unit found; null when the search path
+  // names none that exists.
+  const char* Schema() const;
+  // The statement of the unit that failed (kMaxStatements: the pin, BEGIN
+  // or COMMIT), or -1; and its SQLSTATE ("" when none came).
+  int failed() const { return failed_; }
+  const char* failed_sqlstate() const { return failed_sqlstate_; }
+
+ private:
+  struct Statement {
+    SqlText sql = "";
+    int count = 0;
+    const char* values[kMaxValues] = {};
+    int lengths[kMaxValues] = {};
+    Rows rows = Rows::kBytes;
+  };
+  bool SendOne(const Statement& s);
+  int Order(int* order) const;
+  PGresult* NextResult(long long deadline_ms, bool* late);
+  FileStatus Fail(const PgResult* result, Phase phase);
+  void Undo();
+
+  PgConnection* conn_;
+  Span span_ = Span::kWhole;
+  Access access_ = Access::kReadWrite;
+  bool find_schema_ = false;
+  Statement statements_[kMaxStatements];
+  int count_ = 0;
+  int unpinned_ = 0;
+  PgResult answers_[kMaxStatements];
+  PgResult pin_;
+  int failed_ = -1;
+  char failed_sqlstate_[6] = {};
+  bool sent_ = false;
 };
-
-// Prepares `statement` on the connection unless *prepared: an empty
-// result when it is ready, else the server's answer to the prepare.
-inline PgResult PrepareOnce(const PqLibrary& pq, PGconn* conn,
-                            const ServerSql& statement, bool* prepared) {
-  if (*prepared) return PgResult();
-  PgResult made(&pq, pq.PQprepare(conn, statement.name, statement.sql.c_str(),
-                                  0, nullptr));
-  if (!made.Ok()) return made;
-  *prepared = true;
-  return PgResult();
-}
-
-// Runs `statement`, preparing it first unless *prepared, with `count` (at
-// most 4) values passed as raw bytes; its rows come back as raw bytes too.
-inline PgResult RunPrepared(const PqLibrary& pq, PGconn* conn,
-                            const ServerSql& statement, bool* prepared,
-                            int count, const char* const* values,
-                            const int* lengths) {
-  PgResult made = PrepareOnce(pq, conn, statement, prepared);
-  if (!*prepared) return made;
-  const int formats[4] = {1, 1, 1, 1};
-  if (count > 4) count = 4;
-  return PgResult(&pq, pq.PQexecPrepared(conn, statement.name, count, values,
-                                         lengths, formats, 1));
-}
-
-// As RunPrepared, but returns once the statement is sent: its answer is
-// taken with TakeSent, and nothing else may be sent before. False when it
-// could not be sent.
-inline bool SendPrepared(const PqLibrary& pq, PGconn* conn,
-                         const ServerSql& statement, bool* prepared, int count,
-                         const char* const* values, const int* lengths) {
-  PrepareOnce(pq, conn, statement, prepared);
-  if (!*prepared) return false;
-  const int formats[4] = {1, 1, 1, 1};
-  if (count > 4) count = 4;
-  return pq.PQsendQueryPrepared(conn, statement.name, count, values, lengths,
-                                formats, 1) == 1;
-}
-
-// The answer to what SendPrepared sent, waited for; the connection is then
-// free for the next statement.
-inline PgResult TakeSent(const PqLibrary& pq, PGconn* conn) {
-  PgResult answer(&pq, pq.PQgetResult(conn));
-  while (PGresult* more = pq.PQgetResult(conn)) pq.PQclear(more);
-  return answer;
-}
 
 }  // namespace catalogue

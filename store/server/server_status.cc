@@ -20,10 +20,9 @@ FileStatus StatusOfServer(const char* sqlstate, bool connection_lost,
   // table of its name with other columns.
   if (is("42P07") || is("42703") || is("42804"))
     return phase == Phase::kOpen ? kNotCatalogue : kIoFailure;
-  // Another session's lock on a row or table, a deadlock, a conflict of
-  // snapshots: held by another program.
-  if (is("55P03") || is("40001") || is("40P01"))
-    return phase == Phase::kOpen ? kLockConflict : kIoFailure;
+  // A wait of more than a second for an item or table another session is
+  // changing (lock_timeout), a deadlock, a conflict of snapshots.
+  if (is("55P03") || is("40001") || is("40P01")) return kLockConflict;
   return kIoFailure;  // 08 connection, 57P shutdown, 53200 memory, others
 }
 

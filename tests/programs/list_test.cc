@@ -233,8 +233,9 @@ TEST(ListFailure, NoCatalogueFileGives35AndCreatesNone) {
   }
 }
 
-// Listings share the catalogue with each other, not with a program that
-// updates it.
+// Listings share the catalogue with each other. A file they share with no
+// program that updates it; a server with every program, since nothing is
+// held there between statements.
 class ListSharing : public testing::TestWithParam<Kind> {};
 
 TEST_P(ListSharing, RunsBesideAnotherReader) {
@@ -246,7 +247,7 @@ TEST_P(ListSharing, RunsBesideAnotherReader) {
     ExpectListing(catalogue, program, "", kTop + Lines(1, 1) + Pause("00001"));
 }
 
-TEST_P(ListSharing, RefusedWhileAnUpdaterHoldsTheCatalogue) {
+TEST_P(ListSharing, RefusedOnAFileListedOnAServerBesideAnUpdater) {
   TestCatalogue catalogue(GetParam());
   catalogue.Make(Numbered(1));
   std::string before = catalogue.Snapshot();
@@ -256,8 +257,12 @@ TEST_P(ListSharing, RefusedWhileAnUpdaterHoldsTheCatalogue) {
     ASSERT_TRUE(updater.holding());
     for (const char* program : kListings) {
       SCOPED_TRACE(program);
-      ExpectReport(catalogue.Run(program, ""), "61", program,
-                   GetParam() == Kind::kServer);
+      if (GetParam() == Kind::kFile) {
+        ExpectReport(catalogue.Run(program, ""), "61", program);
+      } else {
+        ExpectListing(catalogue, program, "",
+                      kTop + Lines(1, 1) + Pause("00001"));
+      }
     }
   }
   EXPECT_EQ(before, catalogue.Snapshot());

@@ -552,7 +552,7 @@ TEST_P(ReaderRunsTheReadme, LeavesNothingThatLocksTheOwnerOut) {
   };
   std::string before = catalogue_files();
   for (const char* section :
-       {"Answers from a file", "Back up and restore", "Export and queries"}) {
+       {"Answers from a file", "Backup, restore and export"}) {
     SCOPED_TRACE(section);
     std::string script = dir.File(("readme-" + std::string(section, 4)).c_str());
     std::string extract =

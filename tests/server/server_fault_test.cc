@@ -1,6 +1,6 @@
 // The catalogue on a real PostgreSQL server at its faults: the server
 // crashing mid-session, a connection cut while changes go on, programs on
-// two connections started together, the server's disk full, tables that
+// two connections started together and beside each other, the server's disk full, tables that
 // are not a catalogue's, roles without rights, bad URIs and a server that
 // never answers. Every case checks the status, the exit code, the report's
 // third line, and what the catalogue holds afterwards.
@@ -129,7 +129,7 @@ void ConnectionCutWhileAdding() {
 }
 
 // Two updaters on two connections, started together, again and again:
-// each is done or refused with 61, never half.
+// nothing is held between statements, so both are done.
 void TwoUpdatersTogether() {
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -142,15 +142,11 @@ void TwoUpdatersTogether() {
     remove.QueueInput("THRILLER\ry\r");
     const harness::ProcessResult a = add.Wait(20000);
     const harness::ProcessResult d = remove.Wait(20000);
-    for (const harness::ProcessResult* r : {&a, &d}) {
-      if (r->exit_code != 0) {
-        EXPECT_EQ(0u, r->err.find("KFE0002: File status 61")) << harness::Escaped(r->err);
-      }
-    }
-    std::vector<std::string> rows = {kSeed, "00001|BAD|LP|ONE"};
-    if (d.exit_code != 0) rows.push_back("00002|THRILLER|CD|TWO");
-    if (a.exit_code == 0) rows.push_back("00003|NEW|CD|THREE");
-    EXPECT_EQ(rows, c.Items());
+    EXPECT_EQ(0, a.exit_code) << harness::Escaped(a.err);
+    EXPECT_EQ(0, d.exit_code) << harness::Escaped(d.err);
+    EXPECT_EQ((std::vector<std::string>{kSeed, "00001|BAD|LP|ONE",
+                                        "00003|NEW|CD|THREE"}),
+              c.Items());
   }
 }
 
@@ -565,23 +561,29 @@ TEST(ServerInit, MakesEmptiesAndLeavesOtherTablesAlone) {
   EXPECT_EQ("ok", c.Integrity());
 }
 
-// Two catalogues in two schemas of one database never hold each other.
-TEST(ServerSharing, CataloguesInTwoSchemasAreApart) {
+// A TUNEZ at its first prompt holds nothing: another adds to the same
+// catalogue at once, and one in another schema to its own. The first then
+// finds its next number taken and stores its item under the following one.
+TEST(ServerSharing, AnAdderAtItsPromptHoldsNothing) {
   TestCatalogue one(Kind::kServer), two(Kind::kServer);
   one.Make({});
   two.Make({});
-  harness::ChildProcess holder;
-  ASSERT_TRUE(holder.Start(ProgramOn(one, "TUNEZ")));
-  ASSERT_TRUE(holder.PumpUntil(
+  harness::ChildProcess waiting;
+  ASSERT_TRUE(waiting.Start(ProgramOn(one, "TUNEZ")));
+  ASSERT_TRUE(waiting.PumpUntil(
       [](const std::string& out) { return !out.empty(); },
       harness::NowUs() + 10'000'000));
-  harness::ProcessResult r = two.Run("TUNEZ", "abba\rcd\rabba\rn\r");
+  harness::ProcessResult r = one.Run("TUNEZ", "abba\rcd\rabba\rn\r");
   EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
-  EXPECT_EQ(99, one.Run("TUNEZ", "").exit_code);  // its own is held
-  holder.Kill(SIGKILL);
-  holder.Wait(5000);
-  // The hold went with the connection of the program that was killed.
-  EXPECT_EQ(0, one.Run("TUNEZ", "").exit_code);
+  r = two.Run("TUNEZ", "bad\rlp\rsinger\rn\r");
+  EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
+  ASSERT_TRUE(waiting.Send("later\rcd\rme\rn\r"));
+  EXPECT_EQ(0, waiting.Wait(20000).exit_code);
+  EXPECT_EQ((std::vector<std::string>{kSeed, "00001|ABBA|CD|ABBA",
+                                      "00002|LATER|CD|ME"}),
+            one.Items());
+  EXPECT_EQ((std::vector<std::string>{kSeed, "00001|BAD|LP|SINGER"}),
+            two.Items());
 }
 
 // Stored bytes come from the server as they are and are shown safely.
@@ -593,6 +595,17 @@ TEST(ServerStoredBytes, ShownAsQuestionMarks) {
   EXPECT_NE(std::string::npos, r.out.find("RED ?[31m?")) << harness::Escaped(r.out);
   EXPECT_NE(std::string::npos, r.out.find("??X")) << harness::Escaped(r.out);
   EXPECT_EQ(std::string::npos, r.out.find('\x1B'));
+}
+
+// A placed item as the store holds it: each field padded with spaces.
+catalogue::Listem ToListem(const PlacedItem& item) {
+  catalogue::Listem area;
+  std::memset(&area, ' ', sizeof area);
+  std::memcpy(area.number, item.number.data(), sizeof area.number);
+  std::memcpy(area.title, item.title.data(), item.title.size());
+  std::memcpy(area.package, item.package.data(), item.package.size());
+  std::memcpy(area.artist, item.artist.data(), item.artist.size());
+  return area;
 }
 
 // Reading on past several pages, with changes between the reads: the
@@ -613,6 +626,10 @@ std::vector<std::string> ReadWithChanges(Kind kind) {
   KeyedFile file(KeyedFile::OnFailure::kHandBack, place.c_str());
   std::vector<std::string> log;
   if (!file.Open(KeyedFile::Mode::kInputOutput, {1}).Ok()) return {"<open>"};
+  // Each item as this test last wrote it: a delete names an item in full.
+  std::vector<catalogue::Listem> known(items.size() + 2);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    known[i + 1] = ToListem(items[i]);
   catalogue::Listem area;
   std::memset(&area, ' ', sizeof area);
   file.Start(catalogue::Key::kTitle, KeyedFile::Rel::kNotLess, 32, area, {2});
@@ -620,15 +637,13 @@ std::vector<std::string> ReadWithChanges(Kind kind) {
     log.push_back(std::string(area.number, 5) + std::string(area.title, 5));
     // Now and then the item just read is rewritten (its title moves on
     // ahead), or the one after it in number order deleted.
+    int number = std::atoi(std::string(area.number, 5).c_str());
     if (read % 37 == 0) {
       std::memcpy(area.title, "U", 1);
       log.push_back("rewrite " + std::string(1, file.Rewrite(area, {4}).c[1]));
+      known[static_cast<std::size_t>(number)] = area;
     } else if (read % 53 == 0) {
-      catalogue::Listem gone = area;
-      int next = std::atoi(std::string(area.number, 5).c_str()) + 1;
-      char number[16];
-      std::snprintf(number, sizeof number, "%05d", next);
-      std::memcpy(gone.number, number, 5);
+      const catalogue::Listem& gone = known[static_cast<std::size_t>(number) + 1];
       log.push_back("delete " + std::string(1, file.Delete(gone, {5}).c[1]));
     }
   }

@@ -4,7 +4,7 @@
 # or builds SQL text (sqlite3_*printf, sqlite3_str_*) anywhere but
 # store/file/file_statement.h, or calls the server's client library with SQL
 # (PQexec*, PQprepare, PQsend*, PQdescribe*) anywhere but
-# store/server/server_statement.h. Both wrappers take only SqlText, which only a
+# store/server/server_statement.cc. Both wrappers take only SqlText, which only a
 # string literal can make.
 #   check_sql_calls.sh [TOP]
 set -euo pipefail
@@ -23,6 +23,6 @@ check() {  # the one file allowed, the pattern
 }
 check store/file/file_statement.h 'sqlite3_(prepare|exec|mprintf|vmprintf|snprintf|str_)'
 # A call, not the library's table of names: the name and its parenthesis.
-check store/server/server_statement.h \
+check store/server/server_statement.cc \
   '\bPQ(exec[A-Za-z]*|prepare|send[A-Za-z]*|describe[A-Za-z]*|escape[A-Za-z]*)\('
 exit $status
