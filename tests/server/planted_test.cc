@@ -172,7 +172,8 @@ harness::ChildOptions On(const TestCatalogue& c, const std::string& uri,
 }
 
 // The search path of the catalogue's user: as a default path is (the
-// schema first, then public, pg_catalog searched first unnamed).
+// schema first, then public, pg_catalog searched first unnamed), and one
+// that names pg_catalog last, where everything planted would come first.
 class Planted : public testing::TestWithParam<const char*> {};
 
 TEST_P(Planted, NothingPlantedRuns) {
@@ -239,7 +240,9 @@ TEST_P(Planted, NothingPlantedRuns) {
   EXPECT_EQ(std::vector<std::string>{"00000|<0>|<0>|<0>"}, c.Items());
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchPaths, Planted, testing::Values("$S%2Cpublic"),
+INSTANTIATE_TEST_SUITE_P(SearchPaths, Planted,
+                         testing::Values("$S%2Cpublic",
+                                         "$S%2Cpublic%2Cpg_catalog"),
                          [](const auto& i) {
                            return std::string(i.index == 0 ? "SchemaThenPublic"
                                                            : "SystemLast");
