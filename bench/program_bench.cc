@@ -16,15 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "anchors/c_commit.h"
 #include "bench_catalogue.h"
 #include "bench_items.h"
 #include "built_programs.h"
+#include "exit_memory.h"
 #include "fail.h"
 #include "in_turns.h"
 #include "keyed_file.h"
 #include "machine.h"
 #include "median.h"
 #include "result_table.h"
+#include "sync_count.h"
 #include "timed_process.h"
 #include "title_search.h"
 #include "work_dir.h"
@@ -50,8 +53,8 @@ constexpr int kChanges = 51;
 constexpr int kAddRuns = 3;
 constexpr int kAddedItems = 1000;
 constexpr int kPageItems = 18;
-constexpr double kMemoryBoundKib = 4 * 1024;
-constexpr double kMemoryGrowth = 1.10;
+constexpr double kMemoryBoundKib = 1024;
+constexpr double kMemoryRatio = 1.15;
 constexpr int kMax = bench::kMaxItems;
 constexpr CallSite kSite{0x0001};
 const char* const kPrograms[] = {"TINIT", "TUNEZ",  "TUNEZCHG",
@@ -108,37 +111,112 @@ double ToFirstByte(const Launch& launch) {
 
 double ToExit(const Launch& launch) { return RunTimed(launch).seconds; }
 
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(x),
+                    std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(y),
+                    std::istreambuf_iterator<char>());
+}
+
 void CopyCatalogue(const std::string& from_dir, const std::string& to_dir) {
   std::filesystem::copy_file(bench::CataloguePath(from_dir),
                              bench::CataloguePath(to_dir),
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-// Start-up to the first byte shown (TINIT shows nothing: its whole run),
-// fresh catalogue, against a C process that starts and exits; and the
-// do-nothing process linked as the programs are, against the same floor.
+// Start-up to the first byte shown, fresh catalogue, against the first-row
+// anchor linked as the programs are; TINIT's whole run against the same
+// work in one transaction; each beside the C do-nothing process in the
+// same rounds. Then what the C++ runtime costs the anchor and a process
+// that does nothing.
 void StartUps(bench::ResultTable& table, const Catalogues& dirs,
               const bench::WorkDir& work) {
-  constexpr double kBound = 2.5;
   Launch floor = Program("noop_c", dirs.at(0));
-  Launch linked = Program("noop", dirs.at(0));
-  Medians runtime = InTurns(kRuns, [&] { return ToExit(linked); },
-                            [&] { return ToExit(floor); });
-  table.AddInfo("do-nothing process linked as the programs are",
-                Seconds(runtime.figure), Seconds(runtime.limit) + " C do-nothing",
-                bench::Times(runtime.ratio()));
+  bench::Floor nothing{"C do-nothing", {}};
+  Launch first_row = Program("first_row_cxx", dirs.at(0));
   for (const char* name : kPrograms) {
-    bool shows = std::strcmp(name, "TINIT") != 0;
-    Launch program = Program(name, shows ? dirs.at(0) : work.Sub("tinit"));
-    Medians m = InTurns(
-        kRuns, [&] { return shows ? ToFirstByte(program) : ToExit(program); },
-        [&] { return ToExit(floor); });
-    table.AddRatio(std::string(name) +
-                       (shows ? " start-up to first output, fresh"
-                              : " whole run, fresh"),
-                   Seconds(m.figure), Seconds(m.limit) + " C do-nothing",
-                   m.ratio(), kBound);
+    if (std::strcmp(name, "TINIT") == 0) continue;
+    Launch program = Program(name, dirs.at(0));
+    std::vector<bench::Series> s = bench::InRounds(
+        kRuns, kWarmUps,
+        {[&] { return ToFirstByte(program); },
+         [&] { return ToFirstByte(first_row); }, [&] { return ToExit(floor); }});
+    nothing.series = s[2];
+    table.AddAnchored(std::string(name) + " start-up to first output, fresh",
+                      s[0], "first row (C, C++ runtime loaded)", s[1], 1.1,
+                      &nothing);
   }
+  std::string init_dir = work.Sub("tinit"), anchor_dir = work.Sub("tinit-c");
+  CopyCatalogue(dirs.at(0), init_dir);
+  CopyCatalogue(dirs.at(0), anchor_dir);
+  Launch init = Program("TINIT", init_dir);
+  Launch one = Program("one_transaction_init", anchor_dir);
+  std::vector<bench::Series> s = bench::InRounds(
+      kRuns, kWarmUps,
+      {[&] { return ToExit(init); }, [&] { return ToExit(one); },
+       [&] { return ToExit(floor); }});
+  nothing.series = s[2];
+  table.AddAnchored("TINIT whole run, fresh", s[0], "one transaction (C)",
+                    s[1], 1.3, &nothing);
+  int syncs = bench::SyncsOf(init, work.Sub("syncs"));
+  int anchor_syncs = bench::SyncsOf(one, work.Sub("syncs"));
+  table.AddCustom("TINIT syncs (fsync and fdatasync, strace), fresh",
+                  std::to_string(syncs),
+                  std::to_string(anchor_syncs) + " one transaction (C)",
+                  bench::Times(static_cast<double>(syncs) / anchor_syncs),
+                  "≤ 6", syncs <= 6);
+
+  Launch c_row = Program("first_row_c", dirs.at(0));
+  Launch linked = Program("noop", dirs.at(0));
+  s = bench::InRounds(kRuns, kWarmUps,
+                      {[&] { return ToFirstByte(first_row); },
+                       [&] { return ToFirstByte(c_row); },
+                       [&] { return ToExit(linked); },
+                       [&] { return ToExit(floor); }});
+  table.AddInfo("first row anchor with the C++ runtime loaded",
+                Seconds(s[0]), Seconds(s[1]) + " C library alone",
+                bench::Times(s[0].min / s[1].min) + " / " +
+                    bench::Times(s[0].median / s[1].median));
+  table.AddInfo("do-nothing process linked as the programs are",
+                Seconds(s[2]), Seconds(s[3]) + " C do-nothing",
+                bench::Times(s[2].min / s[3].min) + " / " +
+                    bench::Times(s[2].median / s[3].median));
+}
+
+// TINIT on a full catalogue against TINIT on a fresh one, each on a copy
+// made before it runs; afterwards the emptied file must hold no byte of an
+// item it held.
+void InitOnFull(bench::ResultTable& table, const Catalogues& dirs,
+                const bench::WorkDir& work) {
+  std::string full_dir = work.Sub("tinit-full"), fresh_dir = work.Sub("tinit-fresh");
+  Launch full = Program("TINIT", full_dir), fresh = Program("TINIT", fresh_dir);
+  auto on_copy = [&](const Launch& init, int items) {
+    CopyCatalogue(dirs.at(items), init.dir);
+    return ToExit(init);
+  };
+  std::vector<bench::Series> s = bench::InRounds(
+      kListingRuns, kWarmUps,
+      {[&] { return on_copy(full, kMax); }, [&] { return on_copy(fresh, 0); }});
+  table.AddAnchored("TINIT whole run, 99,999 items", s[0], "TINIT fresh", s[1],
+                    1.5);
+  CopyCatalogue(dirs.at(kMax), full_dir);
+  int syncs = bench::SyncsOf(full, work.Sub("syncs"));
+  std::ifstream in(bench::CataloguePath(full_dir), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)),
+                    std::istreambuf_iterator<char>());
+  int left = 0;
+  for (int n = 1; n <= kMax; n += 97) {
+    Listem item = bench::ItemAt(n);
+    if (bytes.find(std::string(item.artist, sizeof item.artist)) !=
+        std::string::npos)
+      ++left;
+  }
+  table.AddCustom("TINIT on 99,999 items: syncs; artists of 1,031 old items "
+                  "still in the file",
+                  std::to_string(syncs) + "; " + std::to_string(left),
+                  Kib(static_cast<double>(bytes.size()) / 1024) + " file after",
+                  "—", "no old bytes", left == 0);
 }
 
 // The add program learns the highest number before its first prompt.
@@ -160,36 +238,52 @@ std::string EnterForEveryPause(const std::string& dir, int items) {
                    std::string(items / kPageItems + 2, '\r'));
 }
 
-// A whole listing into a file, against cat copying the same bytes into a
-// file on the same disk: both listings of the usual catalogue, and TLIST of
-// one whose fields are in other scripts (each shown checked character by
-// character, with its columns counted).
+// A whole listing into a file, against the C reader writing the same
+// bytes (checked) through the same index, with cat of those bytes into a
+// file on the same disk as the floor; and TLIST of a catalogue whose fields
+// are in other scripts (each shown checked character by character, with
+// its columns counted) against its plain listing.
 void Listings(bench::ResultTable& table, const Catalogues& dirs,
               const std::string& world_dir, const bench::WorkDir& work) {
   std::string dir = work.Sub("listing");
   std::string enter = EnterForEveryPause(dir, kMax);
   struct Listing {
     const char* name;
-    std::string catalogue, items;
+    const char* key;
   };
-  for (const Listing& l : {Listing{"TLIST", dirs.at(kMax), "items"},
-                           Listing{"TLIST2", dirs.at(kMax), "items"},
-                           Listing{"TLIST", world_dir, "items in other scripts"}}) {
-    Launch list = Program(l.name, l.catalogue, enter, dir + "/listing.txt");
+  Launch plain = Program("TLIST", dirs.at(kMax), enter, dir + "/plain.txt");
+  for (const Listing& l : {Listing{"TLIST", "title"}, Listing{"TLIST2", "package"}}) {
+    Launch list = Program(l.name, dirs.at(kMax), enter, dir + "/listing.txt");
+    Launch reader = Program("c_reader", dirs.at(kMax), "/dev/null",
+                            dir + "/reader.txt");
+    reader.args = {l.key};
     RunTimed(list);
+    RunTimed(reader);
+    if (!SameBytes(list.output, reader.output))
+      bench::Fail(std::string("the C reader did not write what ") + l.name +
+                  " writes");
     std::string same = dir + "/same-bytes.txt";
     std::filesystem::rename(list.output, same);
     double mib = static_cast<double>(std::filesystem::file_size(same)) / 1048576;
     Launch cat("/bin/cat", dir);
     cat.args = {same};
     cat.output = dir + "/cat.txt";
-    Medians m = InTurns(kListingRuns, [&] { return ToExit(list); },
-                        [&] { return ToExit(cat); });
-    char limit[64];
-    std::snprintf(limit, sizeof limit, " cat of %.1f MiB", mib);
-    table.AddRatio(std::string(l.name) + " whole listing to a file, 99,999 " + l.items,
-                   Seconds(m.figure), Seconds(m.limit) + limit, m.ratio(), 6);
+    std::vector<bench::Series> s = bench::InRounds(
+        kListingRuns, kWarmUps,
+        {[&] { return ToExit(list); }, [&] { return ToExit(reader); },
+         [&] { return ToExit(cat); }});
+    char floor_name[64];
+    std::snprintf(floor_name, sizeof floor_name, "cat of %.1f MiB", mib);
+    bench::Floor floor{floor_name, s[2]};
+    table.AddAnchored(std::string(l.name) + " whole listing to a file, 99,999 items",
+                      s[0], "C reader", s[1], 1.25, &floor);
   }
+  Launch world = Program("TLIST", world_dir, enter, dir + "/world.txt");
+  std::vector<bench::Series> s = bench::InRounds(
+      kListingRuns, kWarmUps,
+      {[&] { return ToExit(world); }, [&] { return ToExit(plain); }});
+  table.AddAnchored("TLIST whole listing to a file, 99,999 items in other scripts",
+                    s[0], "TLIST plain", s[1], 2);
 }
 
 // A typical session of `name` on `items` items, ready to run in `scratch`:
@@ -215,33 +309,46 @@ Launch Session(const char* name, int items, const Catalogues& dirs,
                  WriteFile(scratch + "/search.txt", Typed(item.title) + "N\rN\r"));
 }
 
-double PeakKib(const char* name, int items, const Catalogues& dirs,
-               const std::string& scratch) {
-  std::vector<double> peaks;
-  for (int i = 0; i < kMemoryRuns; ++i)
-    peaks.push_back(RunTimed(Session(name, items, dirs, scratch)).max_rss_kib);
-  return Median(peaks);
+bench::ExitMemory Peak(const char* name, int items, const Catalogues& dirs,
+                       const std::string& scratch) {
+  std::vector<double> anon, hwm;
+  for (int i = 0; i < kMemoryRuns; ++i) {
+    bench::ExitMemory m = bench::RunForMemory(Session(name, items, dirs, scratch));
+    anon.push_back(m.rss_anon_kib);
+    hwm.push_back(m.hwm_kib);
+  }
+  return {Median(anon), Median(hwm)};
 }
 
-// Peak resident memory of each program: small, and the same on the
-// largest catalogue as on a small one.
+// Private memory and peak resident memory of each program on the largest
+// catalogue: private memory small, and the whole no more than the C
+// reader's, which loads the same SQLite.
 void Memory(bench::ResultTable& table, const Catalogues& dirs,
             const bench::WorkDir& work) {
   std::string scratch = work.Sub("session");
-  std::vector<double> floor;
-  for (int i = 0; i < kMemoryRuns; ++i)
-    floor.push_back(RunTimed(Program("noop", scratch)).max_rss_kib);
-  table.AddInfo("do-nothing process, peak memory (floor of the figures below)",
-                Kib(Median(floor)));
+  Launch reader = Program("c_reader", dirs.at(kMax), "/dev/null",
+                          scratch + "/reader.txt");
+  reader.args = {"title"};
+  std::vector<double> anon, hwm;
+  for (int i = 0; i < kMemoryRuns; ++i) {
+    bench::ExitMemory m = bench::RunForMemory(reader);
+    anon.push_back(m.rss_anon_kib);
+    hwm.push_back(m.hwm_kib);
+  }
+  bench::ExitMemory c{Median(anon), Median(hwm)};
+  table.AddInfo("C reader memory, 99,999 items: private; peak resident",
+                Kib(c.rss_anon_kib) + "; " + Kib(c.hwm_kib));
   for (const char* name : kPrograms) {
-    double small = PeakKib(name, 1000, dirs, scratch);
-    double large = PeakKib(name, kMax, dirs, scratch);
-    double growth = large / small;
-    table.AddCustom(std::string(name) + " peak memory, 99,999 items",
-                    Kib(large), Kib(small) + " at 1,000", bench::Times(growth),
-                    "≤ 4 MiB, ≤ 1.1×",
-                    large <= kMemoryBoundKib && small <= kMemoryBoundKib &&
-                        growth <= kMemoryGrowth);
+    bench::ExitMemory m = Peak(name, kMax, dirs, scratch);
+    double ratio = m.hwm_kib / c.hwm_kib;
+    table.AddCustom(std::string(name) +
+                        " memory, 99,999 items: private; peak resident",
+                    Kib(m.rss_anon_kib) + "; " + Kib(m.hwm_kib),
+                    Kib(c.hwm_kib) + " C reader peak",
+                    bench::Times(m.rss_anon_kib / kMemoryBoundKib) + "; " +
+                        bench::Times(ratio),
+                    "≤ 1 MiB; ≤ 1.15×",
+                    m.rss_anon_kib <= kMemoryBoundKib && ratio <= kMemoryRatio);
   }
 }
 
@@ -295,11 +402,15 @@ void TitleSearch(bench::ResultTable& table, const Catalogues& dirs) {
 }
 
 // One durable write, rewrite and delete on 10,000 items, inside the
-// process, against one 77-byte pwrite and fdatasync in the same folder.
+// process, against the same change on the engine alone with the same
+// settings (on a copy of its own), and beside one 77-byte pwrite and
+// fdatasync in the same folder, all three in the same rounds. Then the
+// syncs of one commit, counted from TUNEZ adding 11 items and 1 item.
 void DurableChanges(bench::ResultTable& table, const Catalogues& dirs,
                     const bench::WorkDir& work) {
-  std::string dir = work.Sub("changes");
+  std::string dir = work.Sub("changes"), anchor_dir = work.Sub("changes-c");
   CopyCatalogue(dirs.at(10000), dir);
+  CopyCatalogue(dirs.at(10000), anchor_dir);
   int fd = open((dir + "/limit.dat").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   char record[catalogue::kRecordLength];
   std::memset(record, 'x', sizeof record);
@@ -317,33 +428,69 @@ void DurableChanges(bench::ResultTable& table, const Catalogues& dirs,
   std::string path = bench::CataloguePath(dir);
   KeyedFile file(KeyedFile::OnFailure::kHandBack, path.c_str());
   Expect(file.Open(KeyedFile::Mode::kInputOutput, kSite), "open");
+  CCommit anchor(bench::CataloguePath(anchor_dir).c_str());
   Listem first = bench::ItemAt(1);
   Expect(file.Rewrite(first, kSite), "rewrite");  // the first change sets up the log
+  if (!anchor.Rewrite(reinterpret_cast<const char*>(&first))) bench::Fail("the C commit failed");
   struct Step {
     const char* name;
     std::function<void(Listem&)> change;
+    bool (CCommit::*anchor)(const char*);
   } steps[] = {
-      {"write (add)", [&](Listem& item) { Expect(file.Write(item, kSite), "write"); }},
-      {"rewrite", [&](Listem& item) {
-         item.artist[0] = 'Z';
-         Expect(file.Rewrite(item, kSite), "rewrite");
-       }},
-      {"delete", [&](Listem& item) { Expect(file.Delete(item, kSite), "delete"); }},
+      {"write (add)", [&](Listem& item) { Expect(file.Write(item, kSite), "write"); },
+       &CCommit::Add},
+      {"rewrite", [&](Listem& item) { Expect(file.Rewrite(item, kSite), "rewrite"); },
+       &CCommit::Rewrite},
+      {"delete", [&](Listem& item) { Expect(file.Delete(item, kSite), "delete"); },
+       &CCommit::Delete},
   };
+  bench::Floor floor{"pwrite+fdatasync", {}};
   for (const Step& step : steps) {
-    int n = 10001;  // each step goes over the same new items
+    int n = 10001, m = 10001;  // each step goes over the same new items
+    auto item_for = [&](const Step& st, int number) {
+      Listem item = bench::ItemAt(number);
+      if (st.anchor == &CCommit::Rewrite) item.artist[0] = 'Z';
+      return item;
+    };
     auto change = [&] {
-      Listem item = bench::ItemAt(n++);
+      Listem item = item_for(step, n++);
       Clock::time_point start = Clock::now();
       step.change(item);
       return Since(start);
     };
-    Medians m = InTurns(kChanges, change, limit);
-    table.AddRatio(std::string("durable ") + step.name + ", 10,000 items",
-                   Seconds(m.figure), Seconds(m.limit) + " pwrite+fdatasync",
-                   m.ratio(), 4);
+    auto c_change = [&] {
+      Listem item = item_for(step, m++);
+      Clock::time_point start = Clock::now();
+      if (!(anchor.*step.anchor)(reinterpret_cast<const char*>(&item))) bench::Fail("the C commit failed");
+      return Since(start);
+    };
+    std::vector<bench::Series> s =
+        bench::InRounds(kChanges, kWarmUps, {change, c_change, limit});
+    floor.series = s[2];
+    table.AddAnchored(std::string("durable ") + step.name + ", 10,000 items",
+                      s[0], "C commit", s[1], 1.15, &floor);
   }
   close(fd);
+
+  std::string adds = work.Sub("adds");
+  auto syncs_adding = [&](int count) {
+    RunTimed(Program("TINIT", adds));
+    std::string input;
+    for (int i = 1; i <= count; ++i) {
+      Listem item = bench::ItemAt(i);
+      input += Typed(item.title) + Typed(item.package) + Typed(item.artist) +
+               (i < count ? "Y\r" : "N\r");
+    }
+    return bench::SyncsOf(Program("TUNEZ", adds,
+                                  WriteFile(adds + "/adds.txt", input)),
+                          adds);
+  };
+  double per_commit = (syncs_adding(11) - syncs_adding(1)) / 10.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", per_commit);
+  table.AddCustom("syncs a durable add (TUNEZ, strace: 11 adds less 1)", text,
+                  "4 the rollback journal's floor",
+                  bench::Times(per_commit / 4), "≤ 4", per_commit <= 4);
 }
 
 // The size of a file, 0 when there is none.
@@ -401,6 +548,7 @@ int main(int argc, char** argv) {
   bench::BuildCatalogue(world, kMax, bench::WorldItemAt);
   bench::ResultTable table;
   StartUps(table, dirs, work);
+  InitOnFull(table, dirs, work);
   TunezBySize(table, dirs);
   Listings(table, dirs, world, work);
   Memory(table, dirs, work);

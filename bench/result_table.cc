@@ -26,9 +26,25 @@ std::string Seconds(double s) {
   return Significant(s * 1e6, "µs");
 }
 
+std::string Seconds(Series series) {
+  return Seconds(series.min) + " / " + Seconds(series.median);
+}
+
 std::string Kib(double kib) { return Significant(kib / 1024, "MiB"); }
 
 std::string Times(double ratio) { return Format("%.2f×", ratio); }
+
+void ResultTable::AddAnchored(const std::string& figure, Series project,
+                              const std::string& anchor, Series anchor_series,
+                              double max_ratio, const Floor* floor) {
+  double ratio = project.median / anchor_series.median;
+  AddCustom(figure, Seconds(project), Seconds(anchor_series) + " " + anchor,
+            Times(project.min / anchor_series.min) + " / " + Times(ratio),
+            "≤ " + Format("%g", max_ratio) + "×", ratio <= max_ratio);
+  if (floor != nullptr)
+    rows_.back().floor = Seconds(floor->series.median) + " " + floor->name +
+                         ": " + Times(project.median / floor->series.median);
+}
 
 void ResultTable::AddRatio(const std::string& figure, const std::string& value,
                            const std::string& limit, double ratio,
@@ -54,12 +70,15 @@ void ResultTable::AddInfo(const std::string& figure, const std::string& value,
 }
 
 void ResultTable::Print() const {
-  std::printf("| Figure | Project (median) | Limit (same run) | Ratio | Target | Met |\n");
-  std::printf("|---|---:|---:|---:|---|---|\n");
+  std::printf(
+      "| Figure | Project (min / median) | Anchor or limit (same rounds) | "
+      "Ratio (min / median) | Target | Met | Floor (same rounds): project ÷ "
+      "floor |\n");
+  std::printf("|---|---:|---:|---:|---|---|---:|\n");
   for (const Row& r : rows_)
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.figure.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.figure.c_str(),
                 r.value.c_str(), r.limit.c_str(), r.ratio.c_str(),
-                r.target.c_str(), r.met.c_str());
+                r.target.c_str(), r.met.c_str(), r.floor.c_str());
 }
 
 }  // namespace bench

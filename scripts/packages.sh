@@ -29,7 +29,9 @@ BUILD_PACKAGES=(cmake g++ make libsqlite3-dev libpq-dev)
 # README's commands use, the Debian package build and its check, a
 # terminal emulator whose screen a test reads back, a FUSE filesystem
 # that stands for a network share, the PostgreSQL server that the tests
-# start for the catalogue on a server, and the tool that makes the CA and
-# certificates of its TLS.
+# start for the catalogue on a server, the tool that makes the CA and
+# certificates of its TLS, the pooler put in front of it, and the tools
+# that join two network namespaces and cut the link between.
 TEST_PACKAGES=(libgtest-dev fiu-utils clang libclang-rt-dev groff-base man-db
-  sqlite3 dpkg-dev debhelper lintian tmux bindfs postgresql openssl)
+  sqlite3 dpkg-dev debhelper lintian tmux bindfs postgresql openssl pgbouncer
+  iproute2 nftables)

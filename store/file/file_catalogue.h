@@ -3,8 +3,11 @@
 // Inside the store only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "catalogue_kind.h"
@@ -76,6 +79,24 @@ class FileCatalogue final : public CatalogueKind {
   FileStatus CommitLoad() override;
   void UndoLoad() override;
 
+  // file_held.cc. An open for output that is closed before its first
+  // change (TINIT, before its sub-program writes the seed) leaves the
+  // catalogue still to be emptied; its connection is then held, with its
+  // lock, for the next open in this run. An open of the same file for
+  // input-output takes it over, and its first change empties the
+  // catalogue with that change in one durable transaction, so the seed is
+  // never missing after a crash. Any other open, and the end of the run,
+  // empty the held catalogue and close it first.
+  //
+  // With a catalogue held: true with *kind set (or *status a failure)
+  // when the open of `path` in `mode` takes it over; false when the open
+  // goes on as usual.
+  static bool TakeHeld(const char* path, Mode mode,
+                       std::unique_ptr<CatalogueKind>* kind,
+                       FileStatus* status);
+  // Empties the held catalogue, quietly, and closes it.
+  static void FinishHeld();
+
  private:
   // file_open.cc: the steps of one attempt at the open.
   FileStatus OpenOnce(bool* again);
@@ -95,6 +116,16 @@ class FileCatalogue final : public CatalogueKind {
   FileStatus Step(Listem& item);
   void BindPlace(SqliteStmt* stmt, const Listem& item);
 
+  // file_emptying.cc. Puts the fresh catalogue in place, holding `item`
+  // when one is given; "00" or the status of the failure, which leaves the
+  // file as it was.
+  FileStatus Empty(const Listem* item);
+  // "00" when nothing is left to empty, or once it is emptied.
+  FileStatus EmptyFirst() { return emptying_ ? Empty(nullptr) : kSuccess; }
+  // file_held.cc. Moves the connection into a catalogue held for the next
+  // open; false, nothing moved, when one is held already.
+  bool Hold();
+
   // file_changes.cc. Adds `area` (`replace` false) or replaces the item
   // with its number.
   FileStatus Store(bool replace, const Listem& area);
@@ -111,6 +142,12 @@ class FileCatalogue final : public CatalogueKind {
   LockWait lock_wait_;
   // A journal stood beside the file when it was opened.
   bool journal_found_ = false;
+  // The file as the open found it.
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  // Opened for output: the catalogue is still to be emptied, which its
+  // first change does together with that change.
+  bool emptying_ = false;
 
   // The connection, and the statements on it, which go first.
   EngineConnection db_;

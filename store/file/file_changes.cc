@@ -26,9 +26,12 @@ FileStatus FileCatalogue::Duplicates(const Listem& area, bool* duplicate) {
 // change, nothing beside the file that another process must share, and a
 // journal whose room is kept for the next change.
 FileStatus FileCatalogue::Store(bool replace, const Listem& area) {
+  if (emptying_ && !replace) return Empty(&area);
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   bool duplicate = false;
-  FileStatus status = Duplicates(area, &duplicate);
+  status = Duplicates(area, &duplicate);
   if (!status.Ok()) return status;
   SqliteStmt* stmt = replace ? Ready(statements_->update, kUpdateSql, &status)
                              : Ready(statements_->insert, kInsertSql, &status);
@@ -49,8 +52,9 @@ void FileCatalogue::BindItem(SqliteStmt* stmt, const Listem& area) {
 }
 
 FileStatus FileCatalogue::Delete(const Listem& area) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
-  FileStatus status = kSuccess;
   SqliteStmt* stmt = Ready(statements_->remove, kRemoveSql, &status);
   if (stmt == nullptr) return status;
   stmt->BindBytes(1, area.number, sizeof area.number);

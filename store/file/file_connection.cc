@@ -55,6 +55,15 @@ FileStatus SetUpConnection(sqlite3* db) {
   return ExecAtOpen(db, kConnectionSetUpSql);
 }
 
+// Updaters search by title: a larger cache keeps the index's upper pages.
+FileStatus TakeAccess(KeyedFile::Mode mode, sqlite3* db) {
+  if (mode != KeyedFile::Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
+    return StatusOfFinding(Finding::kEngineReadOnly);
+  if (mode == KeyedFile::Mode::kInputOutput)
+    return ExecAtOpen(db, kUpdaterCacheSql);
+  return kSuccess;
+}
+
 FileCatalogue::FileCatalogue(const char* path, Mode mode,
                              long long deadline_ms)
     : path_(path), mode_(mode) {
@@ -62,10 +71,14 @@ FileCatalogue::FileCatalogue(const char* path, Mode mode,
 }
 
 // The statements go before the journal is retired, and nothing reads
-// after the close.
+// after the close. An open for output closed before any change leaves its
+// emptying to the next open in this run; any other handle empties what is
+// still to be emptied, quietly like the rest of the close.
 void FileCatalogue::Close() {
   cursor_ = nullptr;
   statements_.reset();
+  if (emptying_ && mode_ == Mode::kOutput && Hold()) return;
+  EmptyFirst();
   if (mode_ == Mode::kInput) return;
   RetireEmptiedJournal();
 }

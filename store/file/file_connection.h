@@ -7,6 +7,7 @@
 #include "file/file_open_checks.h"
 #include "file/file_statement.h"
 #include "file_status.h"
+#include "keyed_file.h"
 #include "lock_wait.h"
 #include "sql_text.h"
 
@@ -25,6 +26,10 @@ FileStatus Connect(const FilePlace& place, LockWait* lock_wait,
 // Sets the connection's durability, cache and journal limit; reads the
 // file.
 FileStatus SetUpConnection(sqlite3* db);
+
+// An updater must be able to write the file ("37" when it may not); one
+// that changes items gets the larger cache of its title searches.
+FileStatus TakeAccess(KeyedFile::Mode mode, sqlite3* db);
 
 // Runs `sql` during the open: "00" or the status of the engine's failure.
 FileStatus ExecAtOpen(sqlite3* db, SqlText sql);

@@ -17,11 +17,12 @@ constexpr Listem kSeed = {{'0', '0', '0', '0', '0'}, {}, {}, {}};
 }  // namespace
 
 FileStatus FileCatalogue::BeginLoad(bool* holds_items) {
-  Park();
   *holds_items = false;
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
+  Park();
   int rc = RunSql(db_.get(), "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return Engine(rc);
-  FileStatus status = kSuccess;
   SqliteStmt* removal =
       Ready(statements_->seed_removal, kSeedRemovalSql, &status);
   if (removal == nullptr) {

@@ -49,16 +49,6 @@ FileStatus Recover(sqlite3* db, bool logged) {
   return status;
 }
 
-// An updater must be able to write the file. Updaters search by title: a
-// larger cache keeps the index's upper pages.
-FileStatus TakeAccess(Mode mode, sqlite3* db) {
-  if (mode != Mode::kInput && sqlite3_db_readonly(db, "main") == 1)
-    return StatusOfFinding(Finding::kEngineReadOnly);
-  if (mode == Mode::kInputOutput)
-    return ExecAtOpen(db, kUpdaterCacheSql);
-  return kSuccess;
-}
-
 // Decides, before the engine may change anything, that the file is a
 // catalogue: "39" for what is not, and the file is left as it is.
 FileStatus LookFirst(const FilePlace& place, bool* logged) {
@@ -109,12 +99,12 @@ FileStatus ShareAndCheck(sqlite3* db) {
 }
 
 // Checks, in one transaction that takes the file alone and keeps it so,
-// that it is a catalogue; an open for output also empties it.
-FileStatus CheckAlone(sqlite3* db, bool empty) {
+// that it is a catalogue. An open for output empties it with its first
+// change (file_emptying.cc).
+FileStatus CheckAlone(sqlite3* db) {
   FileStatus status = ExecAtOpen(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
   status = Check(db);
-  if (status.Ok() && empty) status = ExecAtOpen(db, kEmptySql);
   if (status.Ok()) return ExecAtOpen(db, "COMMIT");
   ExecAtOpen(db, "ROLLBACK");
   return status;
@@ -122,7 +112,7 @@ FileStatus CheckAlone(sqlite3* db, bool empty) {
 
 FileStatus LockAndCheck(Mode mode, sqlite3* db) {
   if (mode == Mode::kInput) return ShareAndCheck(db);
-  return CheckAlone(db, mode == Mode::kOutput);
+  return CheckAlone(db);
 }
 
 // An open for output that found what is not a catalogue at all replaces
@@ -191,6 +181,11 @@ FileStatus FileCatalogue::OpenOnce(bool* again) {
   }
   if (status.Ok()) status = StartEngineOn(place, logged);
   if (status.Ok()) status = LockAndCheck(mode_, db_.get());
+  if (status.Ok()) {
+    dev_ = place.st.st_dev;
+    ino_ = place.st.st_ino;
+    emptying_ = mode_ == Mode::kOutput;
+  }
   if (!NoCatalogueToReplace(status, mode_)) return status;
   if (looked_foreign && SideFileBeside(place.real))
     return StatusOfFinding(Finding::kNotReplaceable);
@@ -223,6 +218,8 @@ FileStatus FileCatalogue::StartEngineOn(const FilePlace& place, bool logged) {
 FileStatus OpenFileCatalogue(const char* path, Mode mode,
                              std::unique_ptr<CatalogueKind>* kind) {
   StartEngine();  // before any use of the engine, a new catalogue's too
+  FileStatus held = kSuccess;
+  if (FileCatalogue::TakeHeld(path, mode, kind, &held)) return held;
   long long deadline = NowMs() + 1000;
   FileStatus status = StatusOfFinding(Finding::kLockNotHad);
   bool look_again = false;

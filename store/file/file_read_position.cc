@@ -60,7 +60,8 @@ void FileCatalogue::BindPlace(SqliteStmt* stmt, const Listem& item) {
 }
 
 FileStatus FileCatalogue::ReadNext(Listem& area) {
-  FileStatus status = kSuccess;
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   switch (position_) {
     case Position::kNone:
       return kNoReadPosition;
@@ -95,6 +96,8 @@ FileStatus FileCatalogue::ReadNext(Listem& area) {
 
 FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
                                 const Listem& area) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   position_ = Position::kNone;
   key_ = start_key;
@@ -102,7 +105,6 @@ FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
   if (len > k.length) len = k.length;
   if (!StartBound(rel, FieldOf(area, key_), len, bound_)) return kNotFound;
 
-  FileStatus status = kSuccess;
   if ((cursor_ = Ready(key_, kSeek, &status)) == nullptr) return status;
   cursor_->BindBytes(1, bound_, static_cast<int>(len));
   status = Step(last_);
@@ -118,10 +120,11 @@ FileStatus FileCatalogue::Start(Key start_key, Rel rel, std::size_t len,
 }
 
 FileStatus FileCatalogue::StartLast(Key start_key) {
+  FileStatus status = EmptyFirst();
+  if (!status.Ok()) return status;
   Park();
   position_ = Position::kNone;
   key_ = start_key;
-  FileStatus status = kSuccess;
   if ((cursor_ = Ready(key_, kLast, &status)) == nullptr) return status;
   status = Step(last_);
   // The next read seeks forward from this item, not on down this cursor.

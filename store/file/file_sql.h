@@ -86,8 +86,6 @@ inline constexpr SqlText kKeysSql =
     "SELECT key_number, field, field_offset, field_length, duplicates "
     "FROM key_declaration ORDER BY key_number";
 inline constexpr SqlText kIntegrityCheckSql = "PRAGMA integrity_check(1)";
-// An open for output empties the catalogue it found.
-inline constexpr SqlText kEmptySql = "DELETE FROM listem";
 
 // The statements of one key order.
 struct KeyOrderSql {

@@ -339,6 +339,36 @@ TEST_F(TunezCrash, CleanRunsAfterAKilledAddLeaveOnlyTheFile) {
               kills_with_side_file, round - 1);
 }
 
+// ---------------------------------------------------------------- TINIT
+
+// TINIT empties the catalogue and stores the seed item as one change: a
+// kill at any moment leaves the catalogue as it was or the fresh one,
+// never one without its seed.
+TEST_F(CrashLoop, KilledTinitLeavesTheOldCatalogueOrTheFreshOne) {
+  PlaceStartItems({{1, "FIRST", "CD", "ONE"},
+                   {2, "SECOND", "LP", "TWO"},
+                   {3, "THIRD", "TAPE", "THREE"}});
+  const std::vector<FileItems> allowed = {start_model_, {kSeedItem}};
+  long long full_run_us = 0;
+  int fresh = 0;
+  for (int round = 0; round < rounds_ && !HasFailure(); ++round) {
+    WriteFileBytes(dir_.File(), start_bytes_);
+    ChildProcess tinit;
+    long long start = NowUs();
+    ASSERT_TRUE(Start(tinit, "TINIT"));
+    EndRound(tinit, round == 0 ? start + kRunTimeoutMs * 1000LL
+                               : start + RandomDelayUs(full_run_us));
+    if (round == 0) full_run_us = NowUs() - start;  // a whole run
+    int found = Settle("TUNEZ", allowed, round);
+    ASSERT_GE(found, 0) << "seed " << seed_;
+    fresh += found;
+  }
+  std::printf("TINIT crash loop: %d rounds, %d killed, %d left the fresh "
+              "catalogue; seed %llu\n",
+              figures_.rounds, figures_.killed, fresh,
+              static_cast<unsigned long long>(seed_));
+}
+
 // ------------------------------------------------------------- TUNEZCHG
 
 constexpr int kChangesPerRound = 6;

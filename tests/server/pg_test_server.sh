@@ -4,12 +4,19 @@
 # 127.0.0.1 at a free port, run as the unprivileged postgres user when the
 # tests run as root (the server refuses root).
 #   pg_test_server.sh start DIR [SETTING=VALUE...]   made anew; DIR/uri holds
-#                                                    the catalogue URI
+#                                                    the catalogue URI;
+#                                                    trust=CIDR lets clients
+#                                                    of CIDR in as well
 #   pg_test_server.sh start-tls DIR [SETTING=VALUE...]
 #       the same, serving TLS with a certificate for the host name
 #       catalogue.test from a CA made for it (DIR/tls/ca.crt; another CA's
 #       certificate beside it, DIR/tls/other-ca.crt), and asking every role
 #       but postgres for its password on 127.0.0.1
+#   pg_test_server.sh standby DIR PRIMARY_DIR [SETTING=VALUE...]
+#                                                    a streaming standby of
+#                                                    the server in PRIMARY_DIR,
+#                                                    named "standby" to it
+#   pg_test_server.sh promote DIR                    the standby made primary
 #   pg_test_server.sh stop DIR                       stopped and removed
 #   pg_test_server.sh crash DIR                      stopped as by a crash
 #   pg_test_server.sh restart DIR                    started again, same data
@@ -62,35 +69,69 @@ HBA
   [ "$(id -u)" -ne 0 ] || chown postgres: "$dir/data/pg_hba.conf"
 }
 
+new_dir() {
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  chmod 0755 "$dir"
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+}
+
+# The settings of the command line, kept for a restart; trust=CIDR goes
+# into the access rules instead.
+keep_settings() {
+  local settings="" s
+  for s in "$@"; do
+    case $s in
+      trust=*) echo "host all all ${s#trust=} trust" >>"$dir/data/pg_hba.conf" ;;
+      *) settings+=" -c $s" ;;
+    esac
+  done
+  printf '%s\n' "$settings" >"$dir/settings"
+}
+
+# A free port: tried at random until the server starts on one.
+start_at_free_port() {
+  for try in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 30000))
+    echo "$port" >"$dir/port"
+    if server_start 2>/dev/null; then
+      echo "postgresql://postgres@127.0.0.1:$port/postgres" >"$dir/uri"
+      echo "postgresql:///postgres?host=$dir&port=$port&user=postgres" >"$dir/socket_uri"
+      exit 0
+    fi
+  done
+  echo "the test server did not start; its log:" >&2
+  cat "$dir/log" >&2 || true
+  exit 1
+}
+
 case $action in
   start|start-tls)
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    chmod 0755 "$dir"
-    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+    new_dir
     as_server "$bindir/initdb" -D "$dir/data" -A trust -U postgres --no-sync \
       -E UTF8 --locale=C >"$dir/initdb.log" 2>&1
-    settings=""
     if [ "$action" = start-tls ]; then
       make_certificates
       set -- ssl=on "ssl_cert_file=$dir/tls/server.crt" \
         "ssl_key_file=$dir/tls/server.key" "$@"
     fi
-    for s in "$@"; do settings+=" -c $s"; done
-    printf '%s\n' "$settings" >"$dir/settings"
-    # A free port: tried at random until one starts.
-    for try in 1 2 3 4 5 6 7 8; do
-      port=$((20000 + RANDOM % 30000))
-      echo "$port" >"$dir/port"
-      if server_start 2>/dev/null; then
-        echo "postgresql://postgres@127.0.0.1:$port/postgres" >"$dir/uri"
-        echo "postgresql:///postgres?host=$dir&port=$port&user=postgres" >"$dir/socket_uri"
-        exit 0
-      fi
-    done
-    echo "the test server did not start; its log:" >&2
-    cat "$dir/log" >&2 || true
-    exit 1
+    keep_settings "$@"
+    start_at_free_port
+    ;;
+  standby)
+    primary=$1
+    shift
+    new_dir
+    as_server "$bindir/pg_basebackup" -h "$primary" -p "$(cat "$primary/port")" \
+      -U postgres -D "$dir/data" -X stream --no-sync >"$dir/basebackup.log" 2>&1
+    as_server touch "$dir/data/standby.signal"
+    echo "primary_conninfo = 'host=$primary port=$(cat "$primary/port") user=postgres application_name=standby'" |
+      as_server tee -a "$dir/data/postgresql.auto.conf" >/dev/null
+    keep_settings "$@"
+    start_at_free_port
+    ;;
+  promote)
+    as_server "$bindir/pg_ctl" -D "$dir/data" -w -t 30 promote >/dev/null
     ;;
   stop)
     [ -d "$dir/data" ] && as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -103,7 +144,7 @@ case $action in
     server_start
     ;;
   *)
-    echo "usage: $0 start|start-tls|stop|crash|restart DIR" >&2
+    echo "usage: $0 start|start-tls|standby|promote|stop|crash|restart DIR" >&2
     exit 2
     ;;
 esac

@@ -25,52 +25,10 @@
 #include "escaped.h"
 #include "file_report.h"
 #include "keyed_file.h"
+#include "site_programs.h"
 #include "test_server.h"
 
 namespace {
-
-const char kSeed[] = "00000|<0>|<0>|<0>";
-constexpr char kAnother[] = "ADD ANOTHER MUSIC RECORD (Y/N)?";
-
-int CountOf(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
-
-harness::ChildOptions ProgramOn(const TestCatalogue& c, const char* program,
-                                const std::string& uri = "") {
-  harness::ChildOptions options;
-  options.file = harness::ProgramPath(program);
-  options.argv = {program};
-  options.dir = c.dir().path();
-  options.env = {"TUNEZ_CATALOGUE=" + (uri.empty() ? c.place() : uri)};
-  return options;
-}
-
-std::string Items(int from, int to) {
-  std::string answers;
-  for (int i = from; i <= to; ++i)
-    answers += "item " + std::to_string(i) + "\rcd\rartist\ry\r";
-  return answers;
-}
-
-// The rows stored by `acknowledged` adds (and maybe one more) of Items().
-void ExpectAddsWhole(const std::vector<std::string>& rows, int acknowledged) {
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(kSeed, rows[0]);
-  int stored = static_cast<int>(rows.size()) - 1;
-  EXPECT_TRUE(stored == acknowledged || stored == acknowledged + 1)
-      << stored << " stored, " << acknowledged << " acknowledged";
-  for (int i = 1; i <= stored; ++i) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%05d", i);
-    EXPECT_EQ(std::string(number) + "|ITEM " + std::to_string(i) + "|CD|ARTIST",
-              rows[static_cast<std::size_t>(i)]);
-  }
-}
 
 // The server crashes between two adds; it was set to acknowledge commits
 // before they are on disk, which the programs overrule.

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef PG_TEST_SERVER_SCRIPT
-#error "PG_TEST_SERVER_SCRIPT must name tests/server/pg_test_server.sh"
+#ifndef TEST_SCRIPT_DIR
+#error "TEST_SCRIPT_DIR must name tests/server"
 #endif
 
 namespace {
@@ -35,8 +35,14 @@ std::string FirstLine(const std::string& path) {
 
 bool ServerScript(const std::string& action, const std::string& dir,
                   const std::vector<std::string>& settings) {
-  std::vector<std::string> args = {"bash", PG_TEST_SERVER_SCRIPT, action, dir};
+  std::vector<std::string> args = {action, dir};
   args.insert(args.end(), settings.begin(), settings.end());
+  return RunTestScript("pg_test_server.sh", args);
+}
+
+bool RunTestScript(const char* script, const std::vector<std::string>& script_args) {
+  std::vector<std::string> args = {"bash", std::string(TEST_SCRIPT_DIR "/") + script};
+  args.insert(args.end(), script_args.begin(), script_args.end());
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv;
@@ -63,20 +69,31 @@ std::string SharedServerUri() {
   return uri;
 }
 
+std::string NewReachableDir(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
+  // The server runs as its own user: it must reach its directory.
+  if (made != nullptr) chmod(made, 0755);
+  return made != nullptr ? made : "";
+}
+
 OwnServer::OwnServer(std::vector<std::string> settings, const std::string& dir,
                      Serves serves)
-    : dir_(dir) {
-  if (dir_.empty()) {
-    char pattern[] = "/tmp/catalogue-server-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    // The server runs as its own user: it must reach its directory.
-    if (made != nullptr) chmod(made, 0755);
-    dir_ = made != nullptr ? std::string(made) + "/server" : "";
-  } else {
-    dir_ += "/server";
-  }
-  started_ = !dir_.empty() && ServerScript(serves == Serves::kTls ? "start-tls" : "start", dir_,
-                                 settings);
+    : dir_(dir.empty() ? NewReachableDir("catalogue-server") : dir) {
+  settings.insert(settings.begin(), serves == Serves::kTls ? "start-tls" : "start");
+  Start(std::move(settings));
+}
+
+OwnServer::OwnServer(StandbyOf of, std::vector<std::string> settings)
+    : dir_(NewReachableDir("catalogue-server")) {
+  settings.insert(settings.begin(), {"standby", of.primary.dir()});
+  Start(std::move(settings));
+}
+
+void OwnServer::Start(std::vector<std::string> args) {
+  if (!dir_.empty()) dir_ += "/server";
+  args.insert(args.begin() + 1, dir_);
+  started_ = !dir_.empty() && RunTestScript("pg_test_server.sh", args);
   uri_ = FirstLine(dir_ + "/uri");
   port_ = std::atoi(FirstLine(dir_ + "/port").c_str());
 }
@@ -89,6 +106,7 @@ OwnServer::~OwnServer() {
 
 bool OwnServer::Crash() { return ServerScript("crash", dir_); }
 bool OwnServer::Restart() { return ServerScript("restart", dir_); }
+bool OwnServer::Promote() { return ServerScript("promote", dir_); }
 
 SilentServer::SilentServer() {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);

@@ -17,11 +17,18 @@ class OwnServer {
   // test's own (TlsFile("ca.crt"); "other-ca.crt" is another CA's), and
   // every role but postgres asked for its password on 127.0.0.1.
   enum class Serves { kPlain, kTls };
-  // `settings`: server settings "name=value"; `data_dir`: where the
-  // cluster lives (a small tmpfs for a full disk), else a new directory.
+  // `settings`: server settings "name=value" (and trust=CIDR, see
+  // pg_test_server.sh); `data_dir`: where the cluster lives (a small tmpfs
+  // for a full disk), else a new directory.
   explicit OwnServer(std::vector<std::string> settings = {},
                      const std::string& dir = "",
                      Serves serves = Serves::kPlain);
+  // A streaming standby of `primary`, named "standby" to it: with
+  // synchronous_standby_names = 'standby' there, its commits wait for it.
+  struct StandbyOf {
+    const OwnServer& primary;
+  };
+  explicit OwnServer(StandbyOf of, std::vector<std::string> settings = {});
   ~OwnServer();
   OwnServer(const OwnServer&) = delete;
   OwnServer& operator=(const OwnServer&) = delete;
@@ -34,8 +41,12 @@ class OwnServer {
   // Stopped as by a crash (pg_ctl stop -m immediate), and started again.
   bool Crash();
   bool Restart();
+  // A standby made primary (pg_ctl promote, waiting until it is).
+  bool Promote();
 
  private:
+  void Start(std::vector<std::string> args);
+
   std::string dir_;
   std::string uri_;
   int port_ = 0;
@@ -75,3 +86,10 @@ void FillUp(const std::string& dir, long room = 0);
 // Runs the test server script: true on success.
 bool ServerScript(const std::string& action, const std::string& dir,
                   const std::vector<std::string>& settings = {});
+// Runs `script`, one of this folder's pg_test_*.sh, with `args`: true on
+// success.
+bool RunTestScript(const char* script, const std::vector<std::string>& args);
+
+// A new directory under /tmp that a server's own user can reach: its path,
+// or "".
+std::string NewReachableDir(const char* prefix);
