@@ -126,19 +126,27 @@ bool ServerCatalogue::MadeMeanwhileAsFailed() const {
 // then out of the path, and nothing in the unit reaches it.
 FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
   unit_.Begin();
-  int look = unit_.Add(kPlaceCheckSql, 0, nullptr, nullptr,
-                       ServerUnit::Rows::kText);
+  int look = AddLookAgain();
   if (found == Found::kNothing) {
     AddMaking();
   } else {
     unit_.Add(kEmptyServerSql);
   }
   unit_.Add(kSeedSql);
-  FileStatus status = unit_.Run(Phase::kOpen);
+  return AfterLookAgain(look, mode_, unit_.Run(Phase::kOpen));
+}
+
+int ServerCatalogue::AddLookAgain() {
+  return unit_.Add(kPlaceCheckSql, 0, nullptr, nullptr,
+                   ServerUnit::Rows::kText);
+}
+
+FileStatus ServerCatalogue::AfterLookAgain(int look, Mode mode,
+                                           FileStatus status) {
   if (status.Ok() || unit_.failed() == look || !unit_.Answer(look).Ok())
     return status;
   bool make = false;
-  FileStatus judged = JudgePlace(unit_.Answer(look), mode_, &make);
+  FileStatus judged = JudgePlace(unit_.Answer(look), mode, &make);
   return judged.Ok() ? status : judged;
 }
 
