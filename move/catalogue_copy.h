@@ -18,7 +18,8 @@ struct CopyResult {
   };
   What what;
   FileStatus status;  // of the failed call
-  long items;         // items copied
+  long items;         // items copied, as a listing shows them: the seed
+                      // item is not counted
   std::string reason;  // the server's own words, when it gave some
 };
 
@@ -28,7 +29,10 @@ struct CopyResult {
 // taken, and its seed replaced by the source's. Both are held from start to
 // end: the source shared with readers, the target alone. The copy is one
 // transaction on the target: whole, or nothing of it there, whenever and
-// however it stops (a target that had to be made stays, empty).
+// however it stops. A target that is not there is made with the copy, and
+// nobody sees it before it is whole; when another program makes one there
+// meanwhile, the copy goes to that one as to any target (so of two copies
+// to one new place, the second finds the first's items and copies nothing).
 CopyResult CopyCatalogue(const char* from, const char* to);
 
 }  // namespace catalogue

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   std::string reason = r.reason.empty() ? "" : " (" + r.reason + ")";
   switch (r.what) {
     case catalogue::CopyResult::kCopied:
-      std::printf("tunez-move: %ld items copied from %s to %s\n", r.items,
-                  from.c_str(), to.c_str());
+      std::printf("tunez-move: %ld %s copied from %s to %s\n", r.items,
+                  r.items == 1 ? "item" : "items", from.c_str(), to.c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     case catalogue::CopyResult::kSourceFailed:
       Say(from + ": " + Status(r.status) + reason + "; nothing copied");

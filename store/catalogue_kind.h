@@ -44,6 +44,9 @@ class CatalogueKind {
   virtual FileStatus Load(const Listem& item) = 0;
   virtual FileStatus CommitLoad() = 0;
   virtual void UndoLoad() = 0;
+  // After a load that failed, opened by a kind's open_new: whether that was
+  // because another program made a catalogue at the place first.
+  virtual bool MadeMeanwhile() const { return false; }
 
   // Kinds are made only by NewKind, so a delete frees what it allocated.
   static void* operator new(std::size_t) = delete;
@@ -70,6 +73,12 @@ std::unique_ptr<Kind> NewKind(Args&&... args) {
 // *kind (left empty on failure).
 FileStatus OpenFileCatalogue(const char* path, KeyedFile::Mode mode,
                              std::unique_ptr<CatalogueKind>* kind);
+
+// For a load where no file is: a catalogue that no other program sees
+// until the load commits, and that is placed then only where no file
+// stands (PlaceKind::open_new).
+FileStatus OpenNewFileCatalogue(const char* path,
+                                std::unique_ptr<CatalogueKind>* kind);
 
 // Opens the catalogue on the server that the postgresql:// URI `uri`
 // names, in `mode`, as KeyedFile::Open says, into *kind (left empty on

@@ -16,6 +16,7 @@ CatalogueLoad::~CatalogueLoad() {
 
 FileStatus CatalogueLoad::Undone(FileStatus status) {
   loading_ = false;
+  made_meanwhile_ = file_.kind_ != nullptr && file_.kind_->MadeMeanwhile();
   file_.Close(kSite);
   return status;
 }
@@ -23,7 +24,7 @@ FileStatus CatalogueLoad::Undone(FileStatus status) {
 FileStatus CatalogueLoad::Begin(bool* holds_items) {
   *holds_items = false;
   FileStatus status = file_.Open(Mode::kInputOutput, kSite);
-  if (status == kMissing) status = file_.Open(Mode::kOutput, kSite);
+  if (status == kMissing) status = file_.OpenAs(Mode::kOutput, true, kSite);
   if (!status.Ok()) return status;
   status = file_.kind_->BeginLoad(holds_items);
   if (!status.Ok() || *holds_items) return Undone(status);
@@ -41,6 +42,7 @@ FileStatus CatalogueLoad::Commit() {
   if (!loading_) return kWriteNotAllowed;
   loading_ = false;
   FileStatus status = file_.kind_->CommitLoad();
+  made_meanwhile_ = file_.kind_->MadeMeanwhile();
   FileStatus closed = file_.Close(kSite);
   return status.Ok() ? closed : status;
 }

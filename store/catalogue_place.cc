@@ -15,8 +15,9 @@ void NothingToHide(char*) {}
 // Each kind, by the places it takes, in the order they are asked. A new
 // kind goes before the file, which takes what is left.
 constexpr PlaceKind kPlaceKinds[] = {
-    {OnServer, OpenServerCatalogue, ShownServerUri, HideServerUriSecrets},
-    {AnyPath, OpenFileCatalogue, AsGiven, NothingToHide},
+    {OnServer, OpenServerCatalogue, nullptr, ShownServerUri,
+     HideServerUriSecrets},
+    {AnyPath, OpenFileCatalogue, OpenNewFileCatalogue, AsGiven, NothingToHide},
 };
 
 }  // namespace

@@ -27,6 +27,13 @@ struct PlaceKind {
   // into *kind (left empty on failure).
   FileStatus (*open)(const char* place, KeyedFile::Mode mode,
                      std::unique_ptr<CatalogueKind>* kind);
+  // Opens, for a load (CatalogueLoad) where no catalogue is, one that no
+  // other program sees until the load commits: made with the load, whole,
+  // only where none has been made meanwhile (else the load fails and
+  // CatalogueKind::MadeMeanwhile says so). Null: the kind makes it as an
+  // open for output does.
+  FileStatus (*open_new)(const char* place,
+                         std::unique_ptr<CatalogueKind>* kind);
   // `place` as it may be shown to anyone, and overwritten where it stands
   // in that form; as ShownPlace and HidePasswordIn say.
   std::string (*shown)(const char* place);

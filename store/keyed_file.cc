@@ -29,11 +29,18 @@ FileStatus KeyedFile::Gate(FileStatus status, CallSite site) {
 }
 
 FileStatus KeyedFile::Open(Mode mode, CallSite site) {
+  return OpenAs(mode, false, site);
+}
+
+FileStatus KeyedFile::OpenAs(Mode mode, bool new_for_load, CallSite site) {
   FileStatus status = StatusOfCall(Call::kOpen, is_open(), mode);
   if (!status.Ok()) return Gate(status, site);
   if (!ListOpen(this)) return Gate(StatusOfFinding(Finding::kTooManyOpen), site);
   const char* place = CataloguePlace(path_);
-  status = KindAt(place).open(place, mode, &kind_);
+  const PlaceKind& kind = KindAt(place);
+  status = new_for_load && kind.open_new != nullptr
+               ? kind.open_new(place, &kind_)
+               : kind.open(place, mode, &kind_);
   if (status.Ok()) {
     mode_ = mode;
   } else {

@@ -16,6 +16,7 @@
 #include "file/file_statement.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
+#include "unique_fd.h"
 
 namespace catalogue {
 
@@ -55,14 +56,21 @@ class FileCatalogue final : public CatalogueKind {
   FileCatalogue(const char* path, Mode mode, long long deadline_ms);
   FileCatalogue(const FileCatalogue&) = delete;
   FileCatalogue& operator=(const FileCatalogue&) = delete;
-  // Lets go of the file and every lock quietly.
-  ~FileCatalogue() override = default;
+  // Lets go of the file and every lock quietly; a catalogue built aside
+  // and not placed is removed (file_aside.cc).
+  ~FileCatalogue() override;
 
   // One attempt at the open (file_open.cc): "00" when the catalogue is
   // open; "00" with *again when the place changed under it (a new
   // catalogue is there, or another program was first) and the open must
   // look again with a new handle; else the status of the failure.
   FileStatus Open(bool* again);
+  // file_aside.cc. For a load where no file is: the catalogue is built in
+  // a file beside the place, and placed when the load commits, linked in
+  // only where nothing stands by then (else MadeMeanwhile, and nothing
+  // placed).
+  FileStatus OpenAside();
+  bool MadeMeanwhile() const override { return made_meanwhile_; }
 
   // An updater leaves a single file at rest; a reader writes nothing.
   void Close() override;
@@ -136,12 +144,22 @@ class FileCatalogue final : public CatalogueKind {
   // file_load.cc. The status of a failed step of the load, which is then
   // undone.
   FileStatus LoadFailed(int rc, int step_errno = 0);
+  // file_aside.cc. Places the catalogue built aside, once committed; and
+  // removes the file it was built in.
+  FileStatus PlaceAside();
+  void RemoveAside();
 
   const char* path_;
   Mode mode_;
   LockWait lock_wait_;
   // A journal stood beside the file when it was opened.
   bool journal_found_ = false;
+  // Built aside for a load, to be placed at `path_` (OpenAside): the file
+  // it is built in, by name and open, while it stands.
+  bool aside_ = false;
+  bool made_meanwhile_ = false;
+  char aside_path_[4096 + 32] = "";
+  UniqueFd aside_fd_;
   // The file as the open found it.
   dev_t dev_ = 0;
   ino_t ino_ = 0;

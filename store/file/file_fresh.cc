@@ -48,17 +48,6 @@ bool WriteImage(int fd, const unsigned char* image, sqlite3_int64 size) {
   return WriteAll(fd, image, static_cast<std::size_t>(size)) && fsync(fd) == 0;
 }
 
-// Gives the unnamed file `fd` the name `path`; fails with EEXIST when the
-// name is taken.
-bool LinkUnnamed(int fd, const char* path) {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
-    return true;
-  if (errno != ENOENT) return false;
-  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0;
-}
-
 // A file system without unnamed files: the image is written under a
 // temporary name of its own and linked in from there.
 bool LinkThroughTemporaryName(const char* path, const unsigned char* image,
@@ -158,6 +147,15 @@ Judgement JudgeReadingThrough(int fd) {
 }
 
 }  // namespace
+
+bool LinkUnnamed(int fd, const char* path) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != ENOENT) return false;
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0;
+}
 
 int PlaceFreshCatalogue(const char* path) {
   DirectoryPath dir;

@@ -14,6 +14,10 @@ namespace catalogue {
 // image cannot be made, else the errno of the step that failed.
 int PlaceFreshCatalogue(const char* path);
 
+// Gives the file open as `fd` (unnamed, or under another name) the name
+// `path` too; false with EEXIST when the name is taken.
+bool LinkUnnamed(int fd, const char* path);
+
 // What the bytes of a file an open for output would replace are found to
 // be; `err` is the errno of kCannotOpen.
 struct Judgement {

@@ -61,7 +61,8 @@ FileStatus FileCatalogue::Load(const Listem& item) {
 
 FileStatus FileCatalogue::CommitLoad() {
   int rc = RunSql(db_.get(), "COMMIT");
-  return rc == SQLITE_OK ? kSuccess : LoadFailed(rc);
+  if (rc != SQLITE_OK) return LoadFailed(rc);
+  return aside_ ? PlaceAside() : kSuccess;
 }
 
 FileStatus FileCatalogue::LoadFailed(int rc, int step_errno) {

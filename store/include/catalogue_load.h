@@ -18,9 +18,9 @@ class CatalogueLoad {
   CatalogueLoad(const CatalogueLoad&) = delete;
   CatalogueLoad& operator=(const CatalogueLoad&) = delete;
 
-  // Takes the catalogue alone, as an open for input-output does, or makes
-  // an empty one where there is none, as an open for output does, and
-  // begins the load. The seed item that TINIT stores is replaced by what
+  // Takes the catalogue alone, as an open for input-output does, or, where
+  // there is none, makes one with the load that no other program sees
+  // until the commit, and begins the load. The seed item that TINIT stores is replaced by what
   // the load adds. "00"; *holds_items when the catalogue holds any other
   // item, and then nothing is changed and nothing may be added. Otherwise
   // the statuses of KeyedFile::Open.
@@ -34,11 +34,17 @@ class CatalogueLoad {
   // or a failure, and then nothing of the load is stored.
   FileStatus Commit();
 
+  // After Begin, Add or Commit failed: whether the load found no catalogue
+  // and another program made one there meanwhile, so that nothing of the
+  // load was placed. A new load then finds that one.
+  bool made_meanwhile() const { return made_meanwhile_; }
+
  private:
   FileStatus Undone(FileStatus status);
 
   KeyedFile file_;
   bool loading_ = false;
+  bool made_meanwhile_ = false;
 };
 
 }  // namespace catalogue

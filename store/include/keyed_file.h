@@ -75,6 +75,9 @@ class KeyedFile {
 
  private:
   FileStatus Gate(FileStatus status, CallSite site);
+  // Open for output, or (`new_for_load`, CatalogueLoad's) through the
+  // kind's open for a load where no catalogue is.
+  FileStatus OpenAs(Mode mode, bool new_for_load, CallSite site);
   // The one way an open handle is closed: by Close, by the destructor and
   // at the end of the run.
   void Release();

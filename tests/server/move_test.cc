@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,14 @@ TEST_P(MoveCatalogue, EveryItemByteForByte) {
   if (m.target_made) to.Make({});
   harness::ProcessResult r = harness::RunChild(Move(from, to), "", 60000);
   EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
-  EXPECT_EQ("tunez-move: 4 items copied from ", r.out.substr(0, 32));
+  EXPECT_EQ("tunez-move: 3 items copied from ", r.out.substr(0, 32));
   EXPECT_EQ(from.Items(), to.Items());
   EXPECT_EQ(4u, to.Items().size());
   EXPECT_EQ("ok", to.Integrity());
+  // Nothing of the making is left beside the catalogue.
+  if (m.to == Kind::kFile) {
+    EXPECT_EQ("tunez.dat", to.dir().Listing());
+  }
   // The target is a catalogue like any other.
   EXPECT_EQ(0, to.Run("TUNEZ", "new\rcd\rx\rn\r").exit_code);
   EXPECT_EQ("00008|NEW|CD|X", to.Items().back());
@@ -162,7 +167,7 @@ TEST_P(MoveKilled, InTheMiddleLeavesTheTargetAsItWas) {
 
   r = harness::RunChild(Move(from, to), "", 120000);
   EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
-  EXPECT_EQ("tunez-move: 60001 items copied from ", r.out.substr(0, 36));
+  EXPECT_EQ("tunez-move: 60000 items copied from ", r.out.substr(0, 36));
   EXPECT_EQ(from.Items(), to.Items());
 }
 
@@ -171,6 +176,104 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MoveCase{"FileToServer", Kind::kFile, Kind::kServer, true},
                     MoveCase{"ServerToFile", Kind::kServer, Kind::kFile, true}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Two copies, or a copy and another program's TINIT and TUNEZ, race to a
+// target that is not there yet, round after round. At most one copy wins,
+// the others are refused as "already holds items" or "61", and the target
+// holds exactly what the winners' order of runs leaves: never a copy
+// emptied by another, never an item of TUNEZ lost.
+constexpr int kRaceRounds = 30;
+
+bool Refused(const harness::ProcessResult& r) {
+  return r.exit_code == 1 &&
+         (r.err.find("already holds items; nothing copied") != std::string::npos ||
+          r.err.find("file status 61") != std::string::npos);
+}
+
+bool Copied(const harness::ProcessResult& r) {
+  return r.exit_code == 0 && r.out.find(" items copied from ") != std::string::npos;
+}
+
+std::vector<std::string> ItemsOrNone(const TestCatalogue& c) {
+  if (c.kind() == Kind::kFile && access(c.place().c_str(), F_OK) != 0) return {};
+  std::vector<std::string> items = c.Items();
+  if (items == std::vector<std::string>{"<no listem>"}) return {};
+  return items;
+}
+
+class MoveRace : public testing::TestWithParam<Kind> {};
+
+TEST_P(MoveRace, TwoCopiesToOneNewTarget) {
+  TestCatalogue one(Kind::kFile), other(Kind::kFile);
+  MakeLarge(one, 3000);
+  MakeLarge(other, 3000);
+  other.Exec("UPDATE listem SET package = CAST('LP      ' AS BLOB) "
+             "WHERE number <> CAST('00000' AS BLOB)");
+  int single_winner = 0;
+  for (int round = 0; round < kRaceRounds; ++round) {
+    SCOPED_TRACE(round);
+    TestCatalogue to(GetParam());
+    harness::ChildProcess first, second;
+    ASSERT_TRUE(first.Start(Move(one, to)));
+    ASSERT_TRUE(second.Start(Move(other, to)));
+    harness::ProcessResult a = first.Wait(60000), b = second.Wait(60000);
+    EXPECT_TRUE(Copied(a) || Refused(a)) << harness::Escaped(a.err);
+    EXPECT_TRUE(Copied(b) || Refused(b)) << harness::Escaped(b.err);
+    EXPECT_FALSE(Copied(a) && Copied(b)) << "both copies won";
+    std::vector<std::string> items = ItemsOrNone(to);
+    if (Copied(a) || Copied(b)) {
+      EXPECT_TRUE(items == (Copied(a) ? one : other).Items())
+          << "not the winner's items";
+    } else {
+      EXPECT_LE(items.size(), 1u) << "items, and no winner";
+    }
+    single_winner += Copied(a) != Copied(b);
+    // The loser's copy, made aside, is gone.
+    if (GetParam() == Kind::kFile) {
+      EXPECT_EQ(items.empty() ? "" : "tunez.dat", to.dir().Listing());
+    }
+  }
+  EXPECT_GT(single_winner, 0);
+}
+
+TEST_P(MoveRace, CopyBesideTinitAndTunez) {
+  TestCatalogue from(Kind::kFile);
+  MakeLarge(from, 3000);
+  const std::vector<std::string> moved = from.Items();
+  std::mt19937 random(getpid());
+  for (int round = 0; round < kRaceRounds; ++round) {
+    SCOPED_TRACE(round);
+    TestCatalogue to(GetParam());
+    harness::ChildProcess move;
+    ASSERT_TRUE(move.Start(Move(from, to)));
+    usleep(random() % 20000);
+    bool made = to.Run("TINIT", "").exit_code == 0;
+    harness::ProcessResult added;
+    if (made) added = to.Run("TUNEZ", "xtra\rcd\rxtra\rn\r");
+    harness::ProcessResult m = move.Wait(60000);
+    EXPECT_TRUE(Copied(m) || Refused(m)) << harness::Escaped(m.err);
+    bool tunez_added = made && added.exit_code == 0 &&
+                       added.out.find("ADD ANOTHER") != std::string::npos;
+    // What TUNEZ added, and what stands beside it: the seed TINIT made,
+    // or the copied items (TINIT before the copy, or refused).
+    std::vector<std::string> items = ItemsOrNone(to), rest;
+    int xtra = 0;
+    for (const std::string& item : items)
+      if (item.find("|XTRA|CD|XTRA") != std::string::npos)
+        ++xtra;
+      else
+        rest.push_back(item);
+    EXPECT_EQ(tunez_added ? 1 : 0, xtra) << harness::Escaped(added.err);
+    bool seeded = rest == std::vector<std::string>{"00000|<0>|<0>|<0>"};
+    EXPECT_TRUE(seeded || (Copied(m) && rest == moved))
+        << rest.size() << " items beside TUNEZ's; copied: " << Copied(m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MoveRace, testing::Values(Kind::kFile),
+                         [](const auto& i) {
+                           return std::string(i.param == Kind::kFile ? "File" : "Server");
+                         });
 
 // A copy that finds the target's disk full stops with "24" and leaves the
 // target as it was: the file kind on a small tmpfs, a server whose data
