@@ -158,6 +158,7 @@ FileStatus PgConnection::Open() {
     return kIoFailure;
   }
   slot_ = KeepCancel(pq, pq.PQgetCancel(conn_));
+  fresh_ = true;
   return kSuccess;
 }
 

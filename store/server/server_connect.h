@@ -55,6 +55,11 @@ class PgConnection {
   const std::string& last_notice() const { return last_notice_; }
   void ClearNotice() { last_notice_.clear(); }
 
+  // Until a unit on it is done, the session's own settings are still to be
+  // made (server_statement.h).
+  bool fresh() const { return fresh_; }
+  void SetSettled() { fresh_ = false; }
+
   // The catalogue's schema, found at the open, pinned by every unit.
   const std::string& schema() const { return schema_; }
   void set_schema(const char* schema) { schema_ = schema; }
@@ -72,6 +77,7 @@ class PgConnection {
   std::string last_notice_;
   int slot_ = -1;  // its place among the connections a signal cancels
   bool in_flight_ = false;
+  bool fresh_ = true;
 };
 
 // Notes `message` from the server for the report's third line, on one line,

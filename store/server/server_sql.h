@@ -11,11 +11,8 @@
 
 namespace catalogue {
 
-// What every unit begins and ends with. A page of a listing is read in a
-// transaction of its own that may only read.
+// A load's transaction spans several round trips.
 inline constexpr SqlText kBeginSql = "BEGIN ISOLATION LEVEL READ COMMITTED";
-inline constexpr SqlText kBeginReadingSql =
-    "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY";
 inline constexpr SqlText kCommitSql = "COMMIT";
 inline constexpr SqlText kRollbackSql = "ROLLBACK";
 
@@ -25,23 +22,20 @@ inline constexpr SqlText kRollbackSql = "ROLLBACK";
 // and in this session's temporary schema last; an item another session is
 // changing is waited for no longer than a second; a commit is on disk (and
 // on a synchronous standby) before the server answers, whatever its own
-// default. For the session, and nothing relies on them: the server notices
-// a client machine that vanished within a minute, and never closes a
-// session for being idle.
+// default.
 #define PIN_SETTINGS(SCHEMA)                                                 \
   "pg_catalog.set_config('search_path', COALESCE(pg_catalog.quote_ident("    \
   SCHEMA ") OPERATOR(pg_catalog.||) ', pg_temp', "                          \
   "pg_catalog.current_setting('search_path')), true), "                    \
   "pg_catalog.set_config('lock_timeout', '1s', true), "                     \
-  "pg_catalog.set_config('synchronous_commit', 'on', true), "               \
-  "pg_catalog.set_config('tcp_keepalives_idle', '10', false), "             \
-  "pg_catalog.set_config('tcp_keepalives_interval', '5', false), "          \
-  "pg_catalog.set_config('tcp_keepalives_count', '3', false), "             \
-  "pg_catalog.set_config('tcp_user_timeout', '30000', false), "             \
-  "pg_catalog.set_config('idle_session_timeout', '0', false)"
+  "pg_catalog.set_config('synchronous_commit', 'on', true)"
 // $1: the catalogue's schema.
 inline constexpr SqlText kPinSql =
     "SELECT " PIN_SETTINGS("$1::pg_catalog.text");
+// A page of a listing, which may only read.
+inline constexpr SqlText kPinReadingSql =
+    "SELECT " PIN_SETTINGS("$1::pg_catalog.text")
+    ", pg_catalog.set_config('transaction_read_only', 'on', true)";
 // The open's: the first schema of the session's own search path, which it
 // answers (null when none of the path exists; the path is then left as
 // the session's).
@@ -49,6 +43,16 @@ inline constexpr SqlText kPinFoundSchemaSql =
     "SELECT here.name, " PIN_SETTINGS("here.name") " FROM (SELECT "
     "pg_catalog.current_schema() AS name) AS here";
 #undef PIN_SETTINGS
+
+// Once a connection, for the session, and nothing relies on them: the
+// server notices a client machine that vanished within a minute, and never
+// closes a session for being idle.
+inline constexpr SqlText kSessionSettingsSql =
+    "SELECT pg_catalog.set_config('tcp_keepalives_idle', '10', false), "
+    "pg_catalog.set_config('tcp_keepalives_interval', '5', false), "
+    "pg_catalog.set_config('tcp_keepalives_count', '3', false), "
+    "pg_catalog.set_config('tcp_user_timeout', '30000', false), "
+    "pg_catalog.set_config('idle_session_timeout', '0', false)";
 
 // The catalogue's tables in that schema as they stand: for each, its kind,
 // its columns, its constraints, and what the role and session may do.

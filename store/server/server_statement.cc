@@ -60,18 +60,27 @@ bool ServerUnit::SendOne(const Statement& s) {
              s.lengths, formats, s.rows == Rows::kBytes ? 1 : 0) == 1;
 }
 
-// What is sent, in order: BEGIN, the statements that run before the pin,
-// the pin, the others, COMMIT. kControl marks BEGIN and COMMIT.
+namespace {
+
+// What a unit sends besides its statements.
+constexpr int kPin = -1, kBegin = -2, kCommit = -3, kSessionSettings = -4;
+
+}  // namespace
+
+// What is sent, in order. A whole unit is the one implicit transaction of
+// its pipeline, committed at its sync (and undone there when a statement
+// fails); a load's units carry one transaction from BEGIN to COMMIT. The
+// statements that run before the pin come first; a connection's first unit
+// sets the session's settings too.
 int ServerUnit::Order(int* order) const {
-  constexpr int kControl = -2, kPin = -1;
-  bool begins = span_ == Span::kWhole || span_ == Span::kBegin;
-  bool commits = span_ == Span::kWhole || span_ == Span::kCommit;
+  bool pins = span_ == Span::kWhole || span_ == Span::kBegin;
   int n = 0;
-  if (begins) order[n++] = kControl;
+  if (span_ == Span::kBegin) order[n++] = kBegin;
   for (int i = 0; i < unpinned_; ++i) order[n++] = i;
-  if (begins) order[n++] = kPin;
+  if (pins && conn_->fresh()) order[n++] = kSessionSettings;
+  if (pins) order[n++] = kPin;
   for (int i = unpinned_; i < count_; ++i) order[n++] = i;
-  if (commits) order[n++] = kControl;
+  if (span_ == Span::kCommit) order[n++] = kCommit;
   return n;
 }
 
@@ -80,9 +89,8 @@ FileStatus ServerUnit::Send() {
   pin_ = PgResult();
   failed_ = -1;
   failed_sqlstate_[0] = '\0';
-  bool begins = span_ == Span::kWhole || span_ == Span::kBegin;
   // A transaction is never carried on on a connection made anew.
-  if (begins) {
+  if (span_ == Span::kWhole || span_ == Span::kBegin) {
     FileStatus status = conn_->Ready();
     if (!status.Ok()) return status;
   } else if (conn_->Lost()) {
@@ -91,14 +99,15 @@ FileStatus ServerUnit::Send() {
     return kIoFailure;
   }
   conn_->ClearNotice();
-  Statement begin, pin, commit;
-  begin.sql = access_ == Access::kReadOnly ? kBeginReadingSql : kBeginSql;
+  Statement begin, commit, session, pin;
+  begin.sql = kBeginSql;
   commit.sql = kCommitSql;
+  session.sql = kSessionSettingsSql;
   if (find_schema_) {
     pin.sql = kPinFoundSchemaSql;
     pin.rows = Rows::kText;
   } else {
-    pin.sql = kPinSql;
+    pin.sql = access_ == Access::kReadOnly ? kPinReadingSql : kPinSql;
     pin.count = 1;
     pin.values[0] = conn_->schema().c_str();
     pin.lengths[0] = static_cast<int>(conn_->schema().size());
@@ -107,10 +116,11 @@ FileStatus ServerUnit::Send() {
   int n = Order(order);
   bool sent = true;
   for (int i = 0; sent && i < n; ++i) {
-    const Statement& s = order[i] >= 0 ? statements_[order[i]]
-                         : order[i] == -1 ? pin
-                         : i == 0 && begins ? begin
-                                            : commit;
+    const Statement& s = order[i] >= 0              ? statements_[order[i]]
+                         : order[i] == kPin          ? pin
+                         : order[i] == kBegin        ? begin
+                         : order[i] == kCommit       ? commit
+                                                     : session;
     sent = SendOne(s);
   }
   if (sent) sent = conn_->pq().PQpipelineSync(conn_->get()) == 1;
@@ -173,14 +183,17 @@ FileStatus ServerUnit::Take(Phase phase) {
       std::snprintf(failed_sqlstate_, sizeof failed_sqlstate_, "%s",
                     state != nullptr ? state : "");
       failure = std::move(answer);
-    } else if (statement == -1) {
+    } else if (statement == kPin) {
       pin_ = std::move(answer);
     } else if (statement >= 0) {
       answers_[statement] = std::move(answer);
     }
     ++i;
   }
-  if (whole) conn_->SetInFlight(false);
+  if (whole) {
+    conn_->SetInFlight(false);
+    if (failed_ < 0) conn_->SetSettled();
+  }
   if (cancelled) {
     const std::string& notice = conn_->last_notice();
     NoteServerMessage(!notice.empty() ? notice.c_str()

@@ -82,13 +82,14 @@ class PgResult {
   PGresult* result_ = nullptr;
 };
 
-// One unit of work: BEGIN; one statement that pins every setting the work
-// relies on for this transaction only (the search path of pg_catalog, the
-// catalogue's schema and pg_temp, the wait for a locked item, a durable
-// commit); the work's statements; COMMIT; all sent at once and answered
-// together. So nothing any statement relies on outlives its transaction,
-// and a pooler may lend another server connection to each unit. A load
-// spreads one transaction over several units (kBegin, kWithin, kCommit).
+// One unit of work, one transaction sent in one round trip (pipeline
+// mode): one statement that pins every setting the work relies on for this
+// transaction alone (the search path, the wait for a locked item, a
+// durable commit), then the work's statements, then one sync, at which the
+// server commits them all or, when one failed, none. So nothing any
+// statement relies on outlives its transaction, and a pooler may lend
+// another server connection to each unit. A load spreads one transaction
+// from BEGIN to COMMIT over several units (kBegin, kWithin, kCommit).
 class ServerUnit {
  public:
   enum class Span { kWhole, kBegin, kWithin, kCommit };
