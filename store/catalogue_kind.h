@@ -86,6 +86,11 @@ FileStatus OpenNewFileCatalogue(const char* path,
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,
                                std::unique_ptr<CatalogueKind>* kind);
 
+// For a load where no catalogue may be: one whose tables the load makes
+// in its own transaction (PlaceKind::open_new).
+FileStatus OpenNewServerCatalogue(const char* uri,
+                                  std::unique_ptr<CatalogueKind>* kind);
+
 // `uri` as it may be shown: every password in any form masked as "***";
 // a URI the library cannot read as its scheme and "://***".
 std::string ShownServerUri(const char* uri);

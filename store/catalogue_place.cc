@@ -15,7 +15,7 @@ void NothingToHide(char*) {}
 // Each kind, by the places it takes, in the order they are asked. A new
 // kind goes before the file, which takes what is left.
 constexpr PlaceKind kPlaceKinds[] = {
-    {OnServer, OpenServerCatalogue, nullptr, ShownServerUri,
+    {OnServer, OpenServerCatalogue, OpenNewServerCatalogue, ShownServerUri,
      HideServerUriSecrets},
     {AnyPath, OpenFileCatalogue, OpenNewFileCatalogue, AsGiven, NothingToHide},
 };

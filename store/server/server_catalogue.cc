@@ -43,8 +43,7 @@ bool DeclarationMatches(const PgResult& rows) {
 
 }  // namespace
 
-FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
-  mode_ = mode;
+FileStatus ServerCatalogue::Reach(const char* uri) {
   const char* why = nullptr;
   if ((pq_ = Pq(&why)) == nullptr) {
     NoteServerMessage(why);
@@ -56,7 +55,12 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
   // half its time less.
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  FileStatus status = conn_.Connect(*pq_, uri);
+  return conn_.Connect(*pq_, uri);
+}
+
+FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
+  mode_ = mode;
+  FileStatus status = Reach(uri);
   // Two TINITs that find no catalogue both make one: the one that comes
   // second finds it made and empties it instead.
   for (int attempt = 0; status.Ok(); ++attempt) {
@@ -65,9 +69,7 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
     if (!status.Ok() || mode_ != Mode::kOutput) break;
     status = MakeOrEmpty(found);
     bool made_meanwhile =
-        found == Found::kNothing && !status.Ok() &&
-        (std::strcmp(unit_.failed_sqlstate(), "42P07") == 0 ||
-         std::strcmp(unit_.failed_sqlstate(), "23505") == 0);
+        found == Found::kNothing && !status.Ok() && MadeMeanwhileAsFailed();
     if (!made_meanwhile || attempt > 0) break;
     status = kSuccess;
   }
@@ -127,6 +129,20 @@ FileStatus ServerCatalogue::Look(Found* found) {
   return kSuccess;
 }
 
+// The statements that make the two tables, with the declaration.
+void ServerCatalogue::AddMaking() {
+  unit_.Add(kCreateListemSql);
+  unit_.Add(kCreateTitleIndexSql);
+  unit_.Add(kCreatePackageIndexSql);
+  unit_.Add(kCreateDeclarationSql);
+  unit_.Add(kDeclareSql);
+}
+
+bool ServerCatalogue::MadeMeanwhileAsFailed() const {
+  return std::strcmp(unit_.failed_sqlstate(), "42P07") == 0 ||
+         std::strcmp(unit_.failed_sqlstate(), "23505") == 0;
+}
+
 // TINIT's catalogue, in one transaction with its seed item: the two tables
 // where neither stands (a failure leaves nothing made), or the items of
 // the catalogue there removed. Programs running meanwhile go on with the
@@ -134,16 +150,34 @@ FileStatus ServerCatalogue::Look(Found* found) {
 FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
   unit_.Begin();
   if (found == Found::kNothing) {
-    unit_.Add(kCreateListemSql);
-    unit_.Add(kCreateTitleIndexSql);
-    unit_.Add(kCreatePackageIndexSql);
-    unit_.Add(kCreateDeclarationSql);
-    unit_.Add(kDeclareSql);
+    AddMaking();
   } else {
     unit_.Add(kEmptyServerSql);
   }
   unit_.Add(kSeedSql);
   return unit_.Run(Phase::kOpen);
+}
+
+// As an open for output that makes nothing: where the schema holds
+// neither table, the load makes them in its own transaction.
+FileStatus ServerCatalogue::OpenForLoad(const char* uri) {
+  mode_ = Mode::kOutput;
+  FileStatus status = Reach(uri);
+  Found found = Found::kNothing;
+  if (status.Ok()) status = Look(&found);
+  make_with_load_ = found == Found::kNothing;
+  mode_ = Mode::kInputOutput;
+  if (status.Ok()) SetFailureDetail("");
+  return status;
+}
+
+FileStatus OpenNewServerCatalogue(const char* uri,
+                                  std::unique_ptr<CatalogueKind>* kind) {
+  std::unique_ptr<ServerCatalogue> server = NewKind<ServerCatalogue>();
+  if (server == nullptr) return StatusOfFinding(Finding::kOutOfMemory);
+  FileStatus status = server->OpenForLoad(uri);
+  if (status.Ok()) *kind = std::move(server);
+  return status;
 }
 
 FileStatus OpenServerCatalogue(const char* uri, KeyedFile::Mode mode,

@@ -36,6 +36,10 @@ class ServerCatalogue : public CatalogueKind {
   // stores the seed item in the same transaction. Statuses as the file
   // kind's.
   FileStatus Open(const char* uri, Mode mode);
+  // For a load where no catalogue may be: opens as for input-output, and
+  // where the schema holds neither table the load makes them, in its own
+  // transaction, so that nobody sees them before its commit.
+  FileStatus OpenForLoad(const char* uri);
 
   void Close() override { conn_.Close(); }
 
@@ -56,12 +60,17 @@ class ServerCatalogue : public CatalogueKind {
   FileStatus Load(const Listem& item) override;
   FileStatus CommitLoad() override;
   void UndoLoad() override;
+  bool MadeMeanwhile() const override { return made_meanwhile_; }
 
  private:
   // server_catalogue.cc: the open.
   enum class Found { kCatalogue, kNothing };
+  FileStatus Reach(const char* uri);
   FileStatus Look(Found* found);
   FileStatus MakeOrEmpty(Found found);
+  void AddMaking();
+  // The unit failed as another session had made the tables first.
+  bool MadeMeanwhileAsFailed() const;
 
   // server_read_position.cc: pages of items in the current key order.
   enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
@@ -111,6 +120,10 @@ class ServerCatalogue : public CatalogueKind {
   static constexpr int kLoadBatch = 1024;
   char batch_[kLoadBatch * sizeof(Listem)];
   int batched_ = 0;
+  // The load makes the tables (OpenForLoad found none); another session
+  // made them first.
+  bool make_with_load_ = false;
+  bool made_meanwhile_ = false;
 };
 
 }  // namespace catalogue

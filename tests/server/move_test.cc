@@ -270,10 +270,40 @@ TEST_P(MoveRace, CopyBesideTinitAndTunez) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, MoveRace, testing::Values(Kind::kFile),
+INSTANTIATE_TEST_SUITE_P(Targets, MoveRace, testing::Values(Kind::kFile, Kind::kServer),
                          [](const auto& i) {
                            return std::string(i.param == Kind::kFile ? "File" : "Server");
                          });
+
+// A copy into a schema that holds no catalogue makes the tables in its own
+// transaction: killed in the middle, it leaves nothing made.
+TEST(MoveKilled, IntoANewSchemaLeavesNothingMade) {
+  OwnServer server;
+  ASSERT_TRUE(server.started());
+  TestCatalogue from(Kind::kFile), to(Kind::kServer, server.uri());
+  MakeLarge(from, 60000);
+  harness::ChildProcess move;
+  ASSERT_TRUE(move.Start(Move(from, to)));
+  long long deadline = harness::NowMs() + 60000;
+  bool under_way = false;
+  while (!move.ended() && harness::NowMs() < deadline &&
+         !(under_way = ServerRows(server.uri(),
+                                  "SELECT 1 FROM pg_stat_activity WHERE "
+                                  "application_name LIKE 'tunez-mo%' AND "
+                                  "backend_xid IS NOT NULL")
+                           .size() == 1))
+    move.Pump(2000);
+  move.Kill(SIGKILL);
+  harness::ProcessResult r = move.Wait(20000);
+  ASSERT_TRUE(under_way) << "the copy ended before it was seen under way: "
+                         << harness::Escaped(r.err);
+  EXPECT_EQ(std::vector<std::string>{"<no listem>"}, to.Items());
+  EXPECT_EQ(std::vector<std::string>{"0"},
+            ServerRows(server.uri(), "SELECT count(*) FROM pg_class WHERE "
+                                     "relnamespace = '" + to.schema() +
+                                         "'::regnamespace AND relkind <> 'S' "
+                                         "AND relname <> 'blob'"));
+}
 
 // A copy that finds the target's disk full stops with "24" and leaves the
 // target as it was: the file kind on a small tmpfs, a server whose data
