@@ -1,4 +1,5 @@
-// The keyed file layer through its public calls, on real catalogue files.
+// The keyed file layer through its public calls, on real catalogue files;
+// the read position's tables on the tests' server as well.
 #include "keyed_file.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "both_kinds.h"
 #include "catalogue_rows.h"
 #include "file_holder.h"
 #include "temp_dir.h"
@@ -55,19 +62,25 @@ std::string ReadAll(KeyedFile& file) {
   return out + S(s);
 }
 
+// A catalogue at `place` holding the seed item and `items`.
+void MakeCatalogue(const std::string& place, const std::vector<Listem>& items) {
+  KeyedFile file(kHandBack, place.c_str());
+  ASSERT_EQ("00", S(file.Open(Mode::kOutput, kSite)));
+  ASSERT_EQ("00", S(file.Close(kSite)));
+  ASSERT_EQ("00", S(file.Open(Mode::kInputOutput, kSite)));
+  Listem seed{};
+  std::memcpy(seed.number, "00000", 5);
+  // A server's open for output has stored the seed already.
+  FileStatus seeded = file.Write(seed, kSite);
+  ASSERT_TRUE(seeded.Ok() || S(seeded) == "22") << S(seeded);
+  for (const Listem& item : items) ASSERT_TRUE(file.Write(item, kSite).Ok());
+  ASSERT_EQ("00", S(file.Close(kSite)));
+}
+
 class KeyedFileTest : public testing::Test {
  protected:
-  // A catalogue holding the seed item and `items`.
   void MakeCatalogue(const std::vector<Listem>& items) {
-    KeyedFile file(kHandBack, path_.c_str());
-    ASSERT_EQ("00", S(file.Open(Mode::kOutput, kSite)));
-    ASSERT_EQ("00", S(file.Close(kSite)));
-    ASSERT_EQ("00", S(file.Open(Mode::kInputOutput, kSite)));
-    Listem seed{};
-    std::memcpy(seed.number, "00000", 5);
-    ASSERT_EQ("00", S(file.Write(seed, kSite)));
-    for (const Listem& item : items) ASSERT_TRUE(file.Write(item, kSite).Ok());
-    ASSERT_EQ("00", S(file.Close(kSite)));
+    catalogue::MakeCatalogue(path_, items);
   }
 
   TempDir dir_;
@@ -93,13 +106,17 @@ struct StartCase {
   const char* expected;  // numbers read in order, then the last status
 };
 
-class StartTest : public KeyedFileTest,
-                  public testing::WithParamInterface<StartCase> {};
+// Each case on a file and on a server: the two kinds read from the same
+// positions.
+class StartTest
+    : public testing::TestWithParam<std::tuple<StartCase, Kind>> {};
 
 TEST_P(StartTest, ReadsFromThePosition) {
-  const StartCase& c = GetParam();
-  MakeCatalogue(kShelf);
-  KeyedFile file(kHandBack, path_.c_str());
+  const StartCase& c = std::get<0>(GetParam());
+  TestCatalogue catalogue(std::get<1>(GetParam()));
+  std::string place = catalogue.place();
+  MakeCatalogue(place, kShelf);
+  KeyedFile file(kHandBack, place.c_str());
   ASSERT_EQ("00", S(file.Open(Mode::kInput, kSite)));
   Listem area = Item("", "", "", "");
   char* field = reinterpret_cast<char*>(&area) + Declaration(c.key).offset;
@@ -112,7 +129,7 @@ TEST_P(StartTest, ReadsFromThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relations, StartTest,
-    testing::Values(
+    testing::Combine(testing::Values(
         StartCase{"TitleSpacesSkipSeed", Key::kTitle, Rel::kNotLess, "", 32,
                   "00005 00001 00002 00004 00003 10"},
         StartCase{"TitleBeginning", Key::kTitle, Rel::kNotLess, "BA", 32,
@@ -142,8 +159,104 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NumberEqual", Key::kNumber, Rel::kEqual, "00000", 5,
                   "00000 00001 00002 00003 00004 00005 10"},
         StartCase{"NumberGreaterLast", Key::kNumber, Rel::kGreater, "00005",
-                  5, "23 then 46"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  5, "23 then 46"}), BothKinds()),
+    KindedName());
+
+// Reading on past several pages of a server, with changes between the
+// reads: the order goes on from the item read last, as the catalogue then
+// holds them, whatever page was on its way. Returns the log of what was
+// read and what each change answered.
+std::vector<std::string> ReadWithChanges(Kind kind) {
+  TestCatalogue c(kind);
+  std::vector<PlacedItem> items;
+  // Each item as this test last wrote it: a delete names an item in full.
+  std::vector<Listem> known(302);
+  for (int i = 1; i <= 300; ++i) {
+    char number[16], title[16];
+    std::snprintf(number, sizeof number, "%05d", i);
+    std::snprintf(title, sizeof title, "T%04d", (i * 7) % 150);
+    items.push_back({number, title, "CD", "A"});
+    known[static_cast<std::size_t>(i)] = Item(number, title, "CD", "A");
+  }
+  c.Make(items);
+  std::string place = c.place();
+  KeyedFile file(kHandBack, place.c_str());
+  std::vector<std::string> log;
+  if (!file.Open(Mode::kInputOutput, kSite).Ok()) return {"<open>"};
+  Listem area;
+  std::memset(&area, ' ', sizeof area);
+  file.Start(Key::kTitle, Rel::kNotLess, 32, area, kSite);
+  for (int read = 1; file.ReadNext(area, kSite).Ok() && read < 1000; ++read) {
+    log.push_back(std::string(area.number, 5) + std::string(area.title, 5));
+    // Now and then the item just read is rewritten (its title moves on
+    // ahead), or the one after it in number order deleted.
+    auto number = static_cast<std::size_t>(
+        std::atoi(std::string(area.number, 5).c_str()));
+    if (read % 37 == 0) {
+      std::memcpy(area.title, "U", 1);
+      log.push_back("rewrite " + std::string(1, file.Rewrite(area, kSite).c[1]));
+      known[number] = area;
+    } else if (read % 53 == 0) {
+      log.push_back("delete " +
+                    std::string(1, file.Delete(known[number + 1], kSite).c[1]));
+    }
+  }
+  return log;
+}
+
+// The same reading worked out on a sorted set of (title, number): each read
+// takes the first item after the one read last, in the set as it is then.
+std::vector<std::string> ReadWithChangesByHand() {
+  std::set<std::pair<std::string, std::string>> order;  // (title, number)
+  std::map<std::string, std::string> title_of;
+  for (int i = 1; i <= 300; ++i) {
+    char number[16], title[16];
+    std::snprintf(number, sizeof number, "%05d", i);
+    std::snprintf(title, sizeof title, "T%04d", (i * 7) % 150);
+    std::string padded = title + std::string(32 - std::strlen(title), ' ');
+    order.insert({padded, number});
+    title_of[number] = padded;
+  }
+  std::vector<std::string> log;
+  std::pair<std::string, std::string> last;  // before every title
+  for (int read = 1;; ++read) {
+    auto next = order.upper_bound(last);
+    if (next == order.end() || read >= 1000) break;
+    last = *next;
+    log.push_back(last.second + last.first.substr(0, 5));
+    if (read % 37 == 0) {
+      // Every item is on CD, so another holds the rewritten one's package.
+      order.erase(last);
+      std::string moved = "U" + last.first.substr(1);
+      order.insert({moved, last.second});
+      title_of[last.second] = moved;
+      log.push_back("rewrite 2");
+    } else if (read % 53 == 0) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%05d", std::atoi(last.second.c_str()) + 1);
+      auto gone = title_of.find(number);
+      log.push_back(gone == title_of.end() ? "delete 3" : "delete 0");
+      if (gone == title_of.end()) continue;
+      order.erase({gone->second, gone->first});
+      title_of.erase(gone);
+    }
+  }
+  return log;
+}
+
+class ServerReadPosition : public testing::TestWithParam<Kind> {};
+
+TEST_P(ServerReadPosition, ChangesBetweenReadsOfManyPagesAsOnAFile) {
+  std::vector<std::string> expected = ReadWithChangesByHand();
+  EXPECT_GT(expected.size(), 300u);
+  EXPECT_EQ(expected, ReadWithChanges(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerReadPosition, BothKinds(),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                           return info.param == Kind::kFile ? "File"
+                                                            : "Server";
+                         });
 
 TEST_F(KeyedFileTest, ReadsNumberOrderFromOpenThenStops) {
   MakeCatalogue(kShelf);
