@@ -181,6 +181,8 @@ class FileCatalogue final : public CatalogueKind {
   Key key_ = Key::kNumber;
   Position position_ = Position::kBeforeFirst;
   Listem last_{};
+  // The cursor's row went only into the caller's record: Park keeps it.
+  bool row_unsaved_ = false;
   SqliteStmt* cursor_ = nullptr;
   // Values bound to the cursor; the engine reads them in place.
   Listem place_{};

@@ -9,18 +9,20 @@
 namespace catalogue {
 namespace {
 
-// Copies the cursor's current row into `item`; false when a stored field
-// is not a byte string of its width (a damaged file).
+// Copies the cursor's current row into `item`, each field once, after one
+// length check a column; false, `item` untouched, when a stored field is
+// not a byte string of its width (a damaged file).
 bool CopyRow(sqlite3_stmt* s, Listem& item) {
   char* fields[] = {item.number, item.title, item.package, item.artist};
   const std::size_t widths[] = {sizeof item.number, sizeof item.title,
                                 sizeof item.package, sizeof item.artist};
+  const void* bytes[4];
   for (int i = 0; i < 4; ++i) {
-    const void* bytes = sqlite3_column_blob(s, i);
+    bytes[i] = sqlite3_column_blob(s, i);
     if (static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
       return false;
-    std::memcpy(fields[i], bytes, widths[i]);
   }
+  for (int i = 0; i < 4; ++i) std::memcpy(fields[i], bytes[i], widths[i]);
   return true;
 }
 
@@ -33,7 +35,11 @@ SqliteStmt* FileCatalogue::Ready(Key by, OrderQuery query,
                kKeyOrderSql[i].*query.sql, status);
 }
 
+// A row read straight into the caller's record is kept as `last_` only
+// now, while the cursor still holds it.
 void FileCatalogue::Park() {
+  if (cursor_ != nullptr && row_unsaved_) CopyRow(cursor_->get(), last_);
+  row_unsaved_ = false;
   if (cursor_ != nullptr) cursor_->Reset();
   cursor_ = nullptr;
 }
@@ -41,10 +47,15 @@ void FileCatalogue::Park() {
 // Steps the cursor: kSuccess with the row in `item`, kAtEnd, or a failure.
 FileStatus FileCatalogue::Step(Listem& item) {
   int rc = cursor_->Step();
-  if (rc == SQLITE_ROW)
-    return CopyRow(cursor_->get(), item)
-               ? kSuccess
-               : StatusOfFinding(Finding::kDamagedField);
+  if (rc == SQLITE_ROW) {
+    if (!CopyRow(cursor_->get(), item)) {
+      row_unsaved_ = false;
+      return StatusOfFinding(Finding::kDamagedField);
+    }
+    row_unsaved_ = &item != &last_;
+    return kSuccess;
+  }
+  row_unsaved_ = false;
   int step_errno = cursor_->step_errno();
   Park();
   return rc == SQLITE_DONE ? kAtEnd : Engine(rc, step_errno);
@@ -62,6 +73,9 @@ void FileCatalogue::BindPlace(SqliteStmt* stmt, const Listem& item) {
 FileStatus FileCatalogue::ReadNext(Listem& area) {
   FileStatus status = EmptyFirst();
   if (!status.Ok()) return status;
+  // A read goes on from a Start by way of `last_`; every other read copies
+  // the row straight into `area`.
+  bool by_last = position_ == Position::kPending;
   switch (position_) {
     case Position::kNone:
       return kNoReadPosition;
@@ -75,21 +89,21 @@ FileStatus FileCatalogue::ReadNext(Listem& area) {
       if ((cursor_ = Ready(Key::kNumber, kSeek, &status)) == nullptr)
         return status;
       cursor_->BindBytes(1, "", 0);
-      status = Step(last_);
+      status = Step(area);
       break;
     case Position::kAfterItem:
       if (cursor_ == nullptr) {
         if ((cursor_ = Ready(key_, kAfter, &status)) == nullptr) return status;
         BindPlace(cursor_, last_);
       }
-      status = Step(last_);
+      status = Step(area);
       break;
   }
   if (!status.Ok()) {
     position_ = Position::kNone;
     return status;
   }
-  area = last_;
+  if (by_last) area = last_;
   position_ = Position::kAfterItem;
   return kSuccess;
 }
