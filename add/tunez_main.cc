@@ -67,9 +67,10 @@ void Ask(const char (&prompt)[P], char (&field)[N]) {
   catalogue::UpperCase(field);
 }
 
-// Writes the item under the counter's number. A number that is taken (only
-// after the counter has passed 99999) passes to the next free one, so no
-// item is dropped without a word.
+// Writes the item under the counter's number. A number that is taken (on a
+// file only after the counter has passed 99999; on a server also when
+// another counter stored an item under it meanwhile) passes to the next
+// free one, so no item is dropped without a word and none is stored twice.
 void WriteItem() {
   for (int tried = 0; tried < kNumbers; ++tried) {
     std::memcpy(g_area.number, g_counter, sizeof g_counter);

@@ -8,10 +8,11 @@
 # block says that it empties one. `./test` lines are not run: they are
 # this test's own caller.
 #
-# The console blocks need root: their `sudo` lines run in the test's own
-# server (CATALOGUE_TEST_SERVER, whose superuser stands for `sudo -u
-# postgres`), a package to install is unpacked into the test's own folder
-# and put on the PATH, and packages to install must be installed already.
+# The console blocks hold root's commands, each a `sudo` line, and only
+# those. They run in the test's own server (CATALOGUE_TEST_SERVER, whose
+# superuser stands for `sudo -u postgres`); a package to install is
+# unpacked into the test's own folder and put on the PATH, and the other
+# packages to install must be installed already.
 #
 #   readme_test.sh README SOURCE_DIR
 # CATALOGUE_README_KEEP=1 keeps the scratch folder (the copy, each block's
@@ -135,6 +136,7 @@ __snapshot 0
 PRELUDE
 
 index=0
+misplaced=0
 declare -A kinds=() bodies=() expected=() empties=()
 last=""  # the block a text block would belong to
 while IFS= read -r kind && IFS= read -r count; do
@@ -146,6 +148,14 @@ while IFS= read -r kind && IFS= read -r count; do
   case $kind in
     sh | console)
       index=$((index + 1))
+      # Root's commands stand apart, so a reader sees which need it.
+      if [ "$kind" = sh ] && grep -qE '^sudo ' <<<"$body"; then
+        echo "block $index runs sudo: root's commands go in a console block"
+        misplaced=1
+      elif [ "$kind" = console ] && grep -qvE '^(sudo |$)' <<<"$body"; then
+        echo "block $index, a console block, holds a command that does not need root"
+        misplaced=1
+      fi
       kinds[$index]=$kind
       bodies[$index]=$body
       grep -qw empties <<<"$body" && empties[$index]=1
@@ -167,6 +177,7 @@ while IFS= read -r kind && IFS= read -r count; do
 done < <(blocks_of)
 echo 'echo done >"$__results/current"' >>"$script"
 [ "$index" -gt 0 ] || { echo "README has no shell block"; exit 1; }
+[ "$misplaced" -eq 0 ] || exit 1
 
 # As a normal user: a throwaway one, made and removed here, under root.
 as_reader=()

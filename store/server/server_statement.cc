@@ -1,6 +1,7 @@
 #include "server/server_statement.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "lock_wait.h"
 #include "run_end.h"
@@ -148,8 +149,19 @@ PGresult* ServerUnit::NextResult(long long deadline_ms, bool* late) {
   return pq.PQgetResult(conn_->get());
 }
 
+FileStatus ServerUnit::Run(Phase phase) {
+  FileStatus status = Send();
+  if (status.Ok()) status = Take(phase);
+  bool again = not_begun_ && conn_->Lost() &&
+               (span_ == Span::kWhole || span_ == Span::kBegin);
+  if (again) status = Send();
+  if (again && status.Ok()) status = Take(phase);
+  return status;
+}
+
 FileStatus ServerUnit::Take(Phase phase) {
   sent_ = false;
+  not_begun_ = false;
   const PqLibrary& pq = conn_->pq();
   int order[kMaxStatements + 3];
   int expected = Order(order);
@@ -178,6 +190,10 @@ FileStatus ServerUnit::Take(Phase phase) {
       while (PGresult* more = NextResult(deadline, &late)) pq.PQclear(more);
     int statement = order[i];
     if (!answer.Ok() && !answer.Skipped() && failed_ < 0) {
+      // The server's goodbye as the first answer: it ended the session
+      // before it read the unit, since answers come in order.
+      not_begun_ = i == 0 && answer.Sqlstate() != nullptr &&
+                   std::strncmp(answer.Sqlstate(), "57P", 3) == 0;
       failed_ = statement >= 0 ? statement : kMaxStatements;
       const char* state = answer.Sqlstate();
       std::snprintf(failed_sqlstate_, sizeof failed_sqlstate_, "%s",

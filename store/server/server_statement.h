@@ -129,10 +129,11 @@ class ServerUnit {
   // cancel the unit and the status is "30". A unit that failed is undone
   // on the server before this returns.
   FileStatus Take(Phase phase);
-  FileStatus Run(Phase phase) {
-    FileStatus status = Send();
-    return status.Ok() ? Take(phase) : status;
-  }
+  // Send and Take. A unit that the server refused by ending the session
+  // before it began (a restart, an idle limit: its first answer is the
+  // server's goodbye) was not done at all, so it is sent once more, on a
+  // connection made anew.
+  FileStatus Run(Phase phase);
   bool sent() const { return sent_; }
 
   const PgResult& Answer(int index) const { return answers_[index]; }
@@ -170,6 +171,7 @@ class ServerUnit {
   PgResult pin_;
   int failed_ = -1;
   char failed_sqlstate_[6] = {};
+  bool not_begun_ = false;
   bool sent_ = false;
 };
 

@@ -8,8 +8,6 @@
 #include "catalogue_rows.h"
 #include "dialogue_session.h"
 #include "escaped.h"
-#include "file_holder.h"
-#include "file_report.h"
 #include "run_program.h"
 #include "screen_text.h"
 #include "temp_dir.h"
@@ -40,9 +38,9 @@ const std::vector<std::string> kTwoBlueRows = {
 };
 
 // Screen pieces, each with its line ends.
-const std::string kAskTitle = "ENTER MUSIC TITLE TO MODIFY\r\n";
-const std::string kAskChange = " \r\nMAKE CHANGES TO THIS RECORD (Y/N)?\r\n";
-const std::string kAskSeeNext = "SEE NEXT RECORD (Y/N)?\r\n";
+const SearchTexts& kTexts = ChangeTexts();
+const std::string& kAskTitle = kTexts.ask_title;
+const std::string kAskSeeNext = kAskSeeNextText;
 const std::string kAskField =
     " \r\n"
     "ENTER THE NUMBER OF THE FIELD\r\n"
@@ -58,43 +56,28 @@ std::string Shown(const char* title, const char* package, const char* artist) {
   return ShownItem(harness::kChangeLabels, title, package, artist);
 }
 // Shown and asked about, for the items of kThree and kTwoBlue.
-std::string Reviewed(const Item& item) {
-  return ShownItem(harness::kChangeLabels, item.title, item.package,
-                            item.artist) +
-         kAskChange;
-}
-const std::string kAbba = Reviewed(kThree[0]);
-const std::string kBad = Reviewed(kThree[1]);
-const std::string kThriller = Reviewed(kThree[2]);
-const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
-const std::string kBlueLater = Reviewed(kTwoBlue[0]);
-
-const SearchTexts kTexts = {"Change", kAskTitle, Reviewed};
+const std::string kAbba = Reviewed(kTexts, kThree[0]);
+const std::string kBad = Reviewed(kTexts, kThree[1]);
+const std::string kThriller = Reviewed(kTexts, kThree[2]);
+const std::string kBlueEarlier = Reviewed(kTexts, kTwoBlue[1]);
+const std::string kBlueLater = Reviewed(kTexts, kTwoBlue[0]);
 
 using Session = DialogueSession;
-
-class ChangeSession
-    : public testing::TestWithParam<std::tuple<Session, Kind>> {};
-
-TEST_P(ChangeSession, ShowsExactlyAndLeavesTheRows) {
-  ExpectSession("TUNEZCHG", std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
 
 // When the input runs out, every later answer is Enter alone: an undecided
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
-    Search, ChangeSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
+    ChangeSearch, Dialogue,
+    RowsOf(kTexts, SharedSearchSessions(kTexts), {
         // A mark sorts below every letter, yet above the seed item.
         Session{"SeedItemIsNeverShown", &kThree, "!\rn\rn\r",
                 kAskTitle + kAbba + kAskSeeNext, kThreeRows},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    SteppingOn, ChangeSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
+    ChangeSteppingOn, Dialogue,
+    RowsOf(kTexts, SharedSteppingSessions(kTexts), {
         Session{
             "EqualTitlesInNumberOrder", &kTwoBlue, "blue\rn\ry\rn\rn\r",
             kAskTitle + kBlueEarlier + kAskSeeNext + kBlueLater + kAskSeeNext,
@@ -106,25 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                 kAskTitle + kThriller + kAskSeeNext + kAskTitle + kBad +
                     kAskSeeNext,
                 kThreeRows},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ChangeSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
+    ChangeAnswers, Dialogue,
+    RowsOf(kTexts, SharedAnswerSessions(kTexts), {
         Session{"EnterAloneAtSeeNextAfterYIsY", &kThree,
                 "ABBA\rn\ry\rn\r\rn\rn\r",
                 kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext +
                     kThriller + kAskSeeNext,
                 kThreeRows},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    FieldNumber, ChangeSession,
-    testing::Combine(testing::Values(
+    ChangeFieldNumber, Dialogue,
+    RowsOf(kTexts, {}, {
         Session{"ZeroRightAwayEnds", &kThree, "BAD\ry\r0\rn\r",
                 kAskTitle + kBad + kAskField, kThreeRows},
         Session{"FourToNineAreInvalid", &kThree,
@@ -149,13 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
             "BAD\ry\r3",
             kAskTitle + kBad + kAskField + kAskNewArtist +
                 Shown("BAD", "LP", "") + kAskField,
-            {kThreeRows[0], kThreeRows[1], "00002|BAD|LP|", kThreeRows[3]}}),
-                     BothKinds()),
+            {kThreeRows[0], kThreeRows[1], "00002|BAD|LP|", kThreeRows[3]}}}),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, ChangeSession,
-    testing::Combine(testing::Values(
+    ChangeFields, Dialogue,
+    RowsOf(kTexts, {}, {
         Session{"Title",
                 &kThree,
                 "BAD\ry\r1\rbad remix\r0\r",
@@ -218,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kAskNewTitle + Shown("BLUE TOO", "LP", "LATER") + kAskField +
                 kAskNewArtist + Shown("BLUE TOO", "LP", "CHANGED") + kAskField,
             {kTwoBlueRows[0], kTwoBlueRows[1], "00005|BLUE TOO|LP|CHANGED",
-             kTwoBlueRows[3]}}),
-                     BothKinds()),
+             kTwoBlueRows[3]}}}),
     KindedName());
 
 // The TLIST line of an item with this title (title, 3 spaces, package, ...).
@@ -261,29 +240,6 @@ TEST(ChangeLater, AChangedTitleMovesInTitleOrder) {
   EXPECT_LT(ListedAt(r.out, "BAD"), ListedAt(r.out, "THRILLER"));
   EXPECT_LT(ListedAt(r.out, "THRILLER"), ListedAt(r.out, "ZEBRA"));
   EXPECT_NE(std::string::npos, ListedAt(r.out, "ZEBRA"));
-}
-
-// The two report lines of a file failure that ends the run.
-void ExpectFileFailure(const ProcessResult& r, const char* status) {
-  ExpectReport(r, status, "TUNEZCHG");
-}
-
-TEST(ChangeFailure, NoCatalogueEndsBeforeAnythingIsShown) {
-  TempDir dir;
-  ExpectFileFailure(RunProgram(dir.path(), "TUNEZCHG", "BAD\ry\r0\r"), "35");
-  EXPECT_EQ("", dir.Listing());
-}
-
-TEST(ChangeFailure, CatalogueInUseByAReaderIsRefused) {
-  TempDir dir;
-  MakeCatalogue(dir, kThree);
-  {
-    FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
-    ASSERT_TRUE(reader.holding());
-    ExpectFileFailure(
-        RunProgram(dir.path(), "TUNEZCHG", "BAD\ry\r1\rgone\r0\r"), "61");
-  }
-  EXPECT_EQ(kThreeRows, Items(dir.File()));
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include "catalogue_rows.h"
 #include "dialogue_session.h"
-#include "file_holder.h"
-#include "file_report.h"
 #include "run_program.h"
 #include "screen_text.h"
 #include "temp_dir.h"
@@ -16,7 +14,6 @@
 
 using harness::ProcessResult;
 using harness::RunProgram;
-using harness::ShownItem;
 
 namespace {
 
@@ -48,48 +45,32 @@ const std::vector<Item> kWithBlank = {
 const std::string kBlankRow = "00004||LP|NOBODY";
 
 // Screen pieces, each with its line ends.
-const std::string kAskTitle = "ENTER MUSIC TITLE TO DELETE.\r\n";
-const std::string kAskDelete = " \r\nDELETE THIS RECORD (Y/N)?\r\n";
-const std::string kAskSeeNext = "SEE NEXT RECORD (Y/N)?\r\n";
+const SearchTexts& kTexts = DeleteTexts();
+const std::string& kAskTitle = kTexts.ask_title;
+const std::string kAskSeeNext = kAskSeeNextText;
 
 // The item as shown, then the delete question.
-std::string Reviewed(const Item& item) {
-  return ShownItem(harness::kDeleteLabels, item.title, item.package,
-                            item.artist) +
-         kAskDelete;
-}
-const std::string kAbba = Reviewed(kThree[0]);
-const std::string kBad = Reviewed(kThree[1]);
-const std::string kThriller = Reviewed(kThree[2]);
-const std::string kBlueEarlier = Reviewed(kTwoBlue[1]);
-const std::string kBlueLater = Reviewed(kTwoBlue[0]);
-const std::string kCalm = Reviewed(kTwoBlue[2]);
-
-const SearchTexts kTexts = {"Delete", kAskTitle, Reviewed};
+const std::string kAbba = Reviewed(kTexts, kThree[0]);
+const std::string kBad = Reviewed(kTexts, kThree[1]);
+const std::string kThriller = Reviewed(kTexts, kThree[2]);
+const std::string kBlueEarlier = Reviewed(kTexts, kTwoBlue[1]);
+const std::string kBlueLater = Reviewed(kTexts, kTwoBlue[0]);
 
 using Session = DialogueSession;
-
-class DeleteSession
-    : public testing::TestWithParam<std::tuple<Session, Kind>> {};
-
-TEST_P(DeleteSession, ShowsExactlyAndLeavesTheRows) {
-  ExpectSession("TUNEZDEL", std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
 
 // When the input runs out, every later answer is Enter alone: an undecided
 // end then asks for the title once more, and that ends the run.
 INSTANTIATE_TEST_SUITE_P(
-    Search, DeleteSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedSearchSessions(kTexts), {
+    DeleteSearch, Dialogue,
+    RowsOf(kTexts, SharedSearchSessions(kTexts), {
         Session{"EnterAloneTitleEnds", &kThree, "\rBAD\ry\r", kAskTitle,
                 kThreeRows},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    Deleting, DeleteSession,
-    testing::Combine(testing::Values(
+    Deleting, Dialogue,
+    RowsOf(kTexts, {}, {
         Session{"YesDeletesTheItemShownAndEnds",
                 &kThree,
                 "BAD\ry\r",
@@ -122,13 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                 &kWithBlank,
                 "!\ry\r",
                 kAskTitle + kAbba,
-                {kSeedRow, kBadRow, kBlankRow}}),
-                     BothKinds()),
+                {kSeedRow, kBadRow, kBlankRow}}}),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    SteppingOn, DeleteSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedSteppingSessions(kTexts), {
+    DeleteSteppingOn, Dialogue,
+    RowsOf(kTexts, SharedSteppingSessions(kTexts), {
         // The title area is filled with spaces again, so BA is searched as
         // BA and not over what is left of THRILLER.
         Session{"PastTheLastAfterOneStep",
@@ -142,21 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
             "!\rn\ry\rn\ry\r",
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kAskTitle,
             {kSeedRow, kAbbaRow, kBadRow, kBlankRow}},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, DeleteSession,
-    testing::Combine(testing::ValuesIn(WithOwn(SharedAnswerSessions(kTexts), {
+    DeleteAnswers, Dialogue,
+    RowsOf(kTexts, SharedAnswerSessions(kTexts), {
         Session{
             "EnterAloneAtSeeNextAfterYIsY",
             &kThree,
             "ABBA\rn\ry\rn\r\ry\r",
             kAskTitle + kAbba + kAskSeeNext + kBad + kAskSeeNext + kThriller,
             {kSeedRow, kAbbaRow, kBadRow}},
-    })),
-                     BothKinds()),
+    }),
     KindedName());
 
 TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
@@ -168,28 +146,6 @@ TEST(DeleteLater, TheHighestNumberIsGivenAgainAfterItsDelete) {
   EXPECT_EQ((std::vector<std::string>{kSeedRow, kAbbaRow, kBadRow,
                                       "00003|NEW|CD|ART"}),
             Items(dir.File()));
-}
-
-// The two report lines of a file failure that ends the run.
-void ExpectFileFailure(const ProcessResult& r, const char* status) {
-  ExpectReport(r, status, "TUNEZDEL");
-}
-
-TEST(DeleteFailure, NoCatalogueEndsBeforeAnythingIsShown) {
-  TempDir dir;
-  ExpectFileFailure(RunProgram(dir.path(), "TUNEZDEL", "BAD\ry\r"), "35");
-  EXPECT_EQ("", dir.Listing());
-}
-
-TEST(DeleteFailure, CatalogueInUseByAReaderIsRefused) {
-  TempDir dir;
-  MakeCatalogue(dir, kThree);
-  {
-    FileHolder reader(dir.File(), catalogue::KeyedFile::Mode::kInput);
-    ASSERT_TRUE(reader.holding());
-    ExpectFileFailure(RunProgram(dir.path(), "TUNEZDEL", "BAD\ry\r"), "61");
-  }
-  EXPECT_EQ(kThreeRows, Items(dir.File()));
 }
 
 }  // namespace

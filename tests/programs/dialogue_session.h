@@ -14,6 +14,7 @@ struct DialogueSession {
   std::string input;
   std::string out;                // exact standard output
   std::vector<std::string> rows;  // Items() after the run
+  const char* program = nullptr;  // the program run, as RowsOf sets
 };
 
 // Runs `program` on a fresh catalogue of `kind` with the session's input

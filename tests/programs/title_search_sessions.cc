@@ -2,6 +2,34 @@
 
 const char kAskSeeNextText[] = "SEE NEXT RECORD (Y/N)?\r\n";
 
+const SearchTexts& ChangeTexts() {
+  static const SearchTexts texts = {
+      "TUNEZCHG",
+      "Change",
+      "ENTER MUSIC TITLE TO MODIFY\r\n",
+      harness::kChangeLabels,
+      " \r\nMAKE CHANGES TO THIS RECORD (Y/N)?\r\n",
+      "BAD\ry\r1\rgone\r0\r"};
+  return texts;
+}
+
+const SearchTexts& DeleteTexts() {
+  static const SearchTexts texts = {
+      "TUNEZDEL",
+      "Delete",
+      "ENTER MUSIC TITLE TO DELETE.\r\n",
+      harness::kDeleteLabels,
+      " \r\nDELETE THIS RECORD (Y/N)?\r\n",
+      "BAD\ry\r"};
+  return texts;
+}
+
+std::string Reviewed(const SearchTexts& texts, const PlacedItem& item) {
+  return harness::ShownItem(texts.labels, item.title, item.package,
+                            item.artist) +
+         texts.ask_about;
+}
+
 const std::vector<PlacedItem>& ThreeItems() {
   static const std::vector<PlacedItem> items = {
       {"00001", "ABBA GOLD", "CD", "ABBA"},
@@ -36,9 +64,9 @@ namespace {
 struct Screen {
   explicit Screen(const SearchTexts& t)
       : title(t.ask_title),
-        abba(t.reviewed(ThreeItems()[0])),
-        bad(t.reviewed(ThreeItems()[1])),
-        thriller(t.reviewed(ThreeItems()[2])) {}
+        abba(Reviewed(t, ThreeItems()[0])),
+        bad(Reviewed(t, ThreeItems()[1])),
+        thriller(Reviewed(t, ThreeItems()[2])) {}
   std::string title, abba, bad, thriller;
   std::string see_next = kAskSeeNextText;
 };
@@ -98,10 +126,4 @@ std::vector<DialogueSession> SharedAnswerSessions(const SearchTexts& t) {
       {"OtherSeeNextAnswerIsUndecided", three, "BAD\rn\rX\rCAT\rn\rn\r",
        s.title + s.bad + s.see_next + s.title + s.thriller + s.see_next, rows},
   };
-}
-
-std::vector<DialogueSession> WithOwn(std::vector<DialogueSession> shared,
-                                     std::vector<DialogueSession> own) {
-  shared.insert(shared.end(), own.begin(), own.end());
-  return shared;
 }

@@ -9,9 +9,7 @@
 // (default 20); CATALOGUE_CRASH_SEED repeats one.
 #include <gtest/gtest.h>
 #include <link.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +32,7 @@
 #include "report_text.h"
 #include "run_program.h"
 #include "screen_text.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 using harness::ChildOptions;
@@ -269,35 +268,16 @@ class FaultRun : public testing::TestWithParam<std::tuple<FaultCase, At>> {
         GTEST_SKIP() << "fiu-run/fiu-ctrl (Debian package fiu-utils) are "
                         "not installed: no injected faults";
     }
-    if (c.fault == Fault::kFullDisk) MountSmallDisk();
+    // A 64 KiB disk under the test directory.
+    if (c.fault == Fault::kFullDisk) {
+      disk_ = std::make_unique<SmallDisk>(dir_.path(), "64k");
+      if (!disk_->mounted()) GTEST_SKIP() << disk_->why();
+    }
   }
 
   void TearDown() override {
     driver_.reset();
-    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-
-  // A 64 KiB tmpfs on the test directory, in a mount namespace of this
-  // test's own process, so nothing is left mounted when it ends.
-  void MountSmallDisk() {
-    std::string why;
-    if (geteuid() != 0) {
-      why = "not running as root";
-    } else if (unshare(CLONE_NEWNS) != 0) {
-      why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-    } else if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) !=
-               0) {
-      why = std::string("making mounts private: ") + std::strerror(errno);
-    } else if (mount("tmpfs", dir_.path().c_str(), "tmpfs",
-                     MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
-      why = std::string("mount -t tmpfs: ") + std::strerror(errno);
-    } else {
-      mounted_ = true;
-      return;
-    }
-    std::printf("cannot mount a small tmpfs (%s): no full-disk case\n",
-                why.c_str());
-    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+    disk_.reset();
   }
 
   // The command line that runs `program`, with the fault set up for it.
@@ -406,7 +386,7 @@ class FaultRun : public testing::TestWithParam<std::tuple<FaultCase, At>> {
   TempDir dir_, control_dir_;
   std::unique_ptr<Driver> driver_;
   std::string fiu_run_, fiu_ctrl_;
-  bool mounted_ = false;
+  std::unique_ptr<SmallDisk> disk_;  // with a full-disk fault
   static int faults_armed_;
 };
 

@@ -6,8 +6,6 @@
 // only in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "left_by_a_kill.h"
 #include "run_program.h"
 #include "screen_text.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 using harness::ChildProcess;
@@ -39,19 +38,6 @@ namespace {
 
 constexpr unsigned long long kLeft = 40 * 1024;
 constexpr int kMinimumAdds = 15;
-
-// Mounts a 1 MiB tmpfs on `dir` in a mount namespace of this process only.
-std::string MountSmallDisk(const TempDir& dir) {
-  if (geteuid() != 0) return "not running as root";
-  if (unshare(CLONE_NEWNS) != 0)
-    return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("making mounts private: ") + std::strerror(errno);
-  if (mount("tmpfs", dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-            "size=1m,mode=0755") != 0)
-    return std::string("mount -t tmpfs: ") + std::strerror(errno);
-  return "";
-}
 
 unsigned long long FreeBytes(const std::string& path) {
   struct statvfs fs;
@@ -70,25 +56,10 @@ std::vector<PlacedItem> Shelf() {
   return shelf;
 }
 
-// Fills what is left of the disk at `dir` to the last byte.
-void FillUp(const TempDir& dir) {
-  int fd = open(dir.File("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  ASSERT_GE(fd, 0);
-  std::string block(65536, 'x');
-  for (std::size_t size = block.size(); size > 0; size /= 2)
-    while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-    }
-  close(fd);
-  ASSERT_EQ(0u, FreeBytes(dir.path()));
-}
-
 TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
   TempDir dir;
-  std::string why = MountSmallDisk(dir);
-  if (!why.empty()) {
-    std::printf("cannot mount a small tmpfs (%s): test not run\n", why.c_str());
-    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
-  }
+  SmallDisk disk(dir.path(), "1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   std::vector<PlacedItem> shelf = Shelf();
   MakeCatalogue(dir, shelf);
   unsigned long long free_now = FreeBytes(dir.path());
@@ -109,7 +80,6 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
   std::string integrity = IntegrityCheck(dir.File());
   std::printf("%d items added before the disk was full; %s\n", added,
               dir.Listing().c_str());
-  umount2(dir.path().c_str(), MNT_DETACH);
   ASSERT_FALSE(end.timed_out);
   EXPECT_EQ(99, end.exit_code);
   EXPECT_EQ("", ReportProblems(tunez.err(), "24", "TUNEZ"));
@@ -127,15 +97,13 @@ TEST(NearlyFullDisk, TakesItemsUntilReallyFull) {
 // delete takes its item away.
 TEST(NearlyFullDisk, FullAfterAKillStillListsAndDeletes) {
   TempDir dir;
-  std::string why = MountSmallDisk(dir);
-  if (!why.empty()) {
-    std::printf("cannot mount a small tmpfs (%s): test not run\n", why.c_str());
-    GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
-  }
+  SmallDisk disk(dir.path(), "1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   std::vector<PlacedItem> shelf = Shelf();
   MakeCatalogue(dir, shelf);
   ASSERT_TRUE(LeaveHotJournal(dir.File(), 300));
-  FillUp(dir);
+  ASSERT_EQ("", FillUp(dir.path()));
+  ASSERT_EQ(0u, FreeBytes(dir.path()));
   std::string listing = dir.Listing();
   const char* steps[][2] = {{"TLIST", ""},
                             {"TLIST2", ""},
@@ -153,7 +121,6 @@ TEST(NearlyFullDisk, FullAfterAKillStillListsAndDeletes) {
   std::vector<std::string> items = Items(dir.File());
   std::string integrity = IntegrityCheck(dir.File());
   std::string after = dir.Listing();
-  umount2(dir.path().c_str(), MNT_DETACH);
   EXPECT_EQ("ok", integrity);
   EXPECT_EQ(shelf.size(), items.size());  // the seed, less the one deleted
   EXPECT_EQ("", ShapeProblems(items));

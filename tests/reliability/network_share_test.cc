@@ -5,7 +5,6 @@
 // beside it, not even after a kill or for a catalogue an earlier version
 // left in log mode; the catalogue stays sound and holds every item.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "catalogue_state.h"
 #include "left_by_a_kill.h"
 #include "run_program.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 using harness::Escaped;
@@ -39,10 +39,7 @@ std::string MountTwice(const TempDir& dir, const std::string& shared,
   if (std::system("command -v bindfs >/dev/null 2>&1") != 0)
     return "bindfs is not installed";
   if (access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
-  if (unshare(CLONE_NEWNS) != 0)
-    return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("making mounts private: ") + std::strerror(errno);
+  if (std::string why = OwnMounts(); !why.empty()) return why;
   (void)dir;
   for (const std::string& at : machines) {
     std::string command = "bindfs '" + shared + "' '" + at + "'";

@@ -5,7 +5,6 @@
 // so whatever needs a write is "37" at the open; the listings show what
 // needs no recovery. No byte of any file changes.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "escaped.h"
 #include "left_by_a_kill.h"
 #include "run_program.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 using harness::Escaped;
@@ -64,11 +64,7 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 // Makes `dir` read-only media: bound onto itself, read-only, in a mount
 // namespace of this process only. Empty, or why not.
 std::string MakeReadOnly(const TempDir& dir) {
-  if (geteuid() != 0) return "not running as root";
-  if (unshare(CLONE_NEWNS) != 0)
-    return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("making mounts private: ") + std::strerror(errno);
+  if (std::string why = OwnMounts(); !why.empty()) return why;
   const char* at = dir.path().c_str();
   if (mount(at, at, nullptr, MS_BIND, nullptr) != 0 ||
       mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)

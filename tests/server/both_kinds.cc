@@ -7,15 +7,12 @@
 #include "built_programs.h"
 #include "child_process.h"
 #include "escaped.h"
+#include "screen_text.h"
 #include "test_server.h"
 
 namespace {
 
-std::string Padded(const std::string& text, std::size_t width) {
-  std::string bytes(text);
-  bytes.resize(width, ' ');
-  return bytes;
-}
+using harness::Padded;
 
 class Connection {
  public:

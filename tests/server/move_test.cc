@@ -1,7 +1,6 @@
 // tunez-move between the two kinds of catalogue, and TUNEZ_CATALOGUE as the
 // programs read it.
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "child_process.h"
 #include "escaped.h"
 #include "monotonic_clock.h"
+#include "small_disk.h"
 #include "test_server.h"
 
 namespace {
@@ -310,8 +310,8 @@ TEST(MoveKilled, IntoANewSchemaLeavesNothingMade) {
 // directory is on one.
 void IntoAFullFile() {
   TempDir place;
-  if (std::string why = MountSmallTmpfs(place.path(), "4m"); !why.empty())
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  SmallDisk disk(place.path(), "4m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   TestCatalogue from(Kind::kServer);
   MakeLarge(from, 30000);
   harness::ChildOptions tinit;
@@ -321,7 +321,7 @@ void IntoAFullFile() {
   ASSERT_EQ(0, harness::RunChild(tinit, "", 20000).exit_code);
   std::string target = place.File();
   std::string before = ReadFileBytes(target);
-  FillUp(place.path(), 1 << 20);
+  ASSERT_EQ("", FillUp(place.path(), 1 << 20));
   harness::ChildOptions move = tinit;
   move.file = harness::ProgramPath("tunez-move");
   move.argv = {"tunez-move", from.place(), target};
@@ -333,13 +333,12 @@ void IntoAFullFile() {
   EXPECT_TRUE(before == ReadFileBytes(target)) << "the target changed";
   EXPECT_EQ("filler tunez.dat", place.Listing());
   EXPECT_EQ(std::vector<std::string>{"00000|<0>|<0>|<0>"}, Items(target));
-  umount2(place.path().c_str(), MNT_DETACH);
 }
 
 void IntoAFullServer() {
   TempDir place;
-  if (std::string why = MountSmallTmpfs(place.path(), "64m"); !why.empty())
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  SmallDisk disk(place.path(), "64m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   {
     OwnServer server({"autovacuum=off"}, place.path());
     ASSERT_TRUE(server.started());
@@ -347,7 +346,7 @@ void IntoAFullServer() {
     to.Make({});
     std::string before = to.Snapshot();
     MakeLarge(from, 60000);
-    FillUp(place.path(), 4 << 20);
+    ASSERT_EQ("", FillUp(place.path(), 4 << 20));
     harness::ProcessResult r = harness::RunChild(Move(from, to), "", 60000);
     EXPECT_EQ(1, r.exit_code);
     EXPECT_NE(std::string::npos, r.err.find("file status 24 ("))
@@ -357,7 +356,6 @@ void IntoAFullServer() {
     unlink((place.path() + "/filler").c_str());
     EXPECT_EQ(before, to.Snapshot());
   }
-  umount2(place.path().c_str(), MNT_DETACH);
 }
 
 struct FullCase {

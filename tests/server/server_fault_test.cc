@@ -4,9 +4,7 @@
 // are not a catalogue's, roles without rights, bad URIs and a server that
 // never answers. Every case checks the status, the exit code, the report's
 // third line, and what the catalogue holds afterwards.
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +24,7 @@
 #include "file_report.h"
 #include "keyed_file.h"
 #include "site_programs.h"
+#include "small_disk.h"
 #include "test_server.h"
 
 namespace {
@@ -112,15 +111,15 @@ void TwoUpdatersTogether() {
 // find no room end with 24; what was acknowledged stays.
 void ServerDiskFull() {
   TempDir place;
-  if (std::string why = MountSmallTmpfs(place.path(), "64m"); !why.empty())
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+  SmallDisk disk(place.path(), "64m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   {
     OwnServer server({"autovacuum=off"}, place.path());
     ASSERT_TRUE(server.started());
     TestCatalogue c(Kind::kServer, server.uri());
     c.Make({});
     // Everything but the server's own files: a file as large as the room.
-    FillUp(place.path());
+    ASSERT_EQ("", FillUp(place.path()));
     std::string filler = place.path() + "/filler";
     harness::ProcessResult r = c.Run("TUNEZ", Items(1, 3000), 60000);
     int acknowledged = CountOf(r.out, kAnother);
@@ -131,7 +130,6 @@ void ServerDiskFull() {
     unlink(filler.c_str());
     ExpectAddsWhole(c.Items(), acknowledged);
   }
-  umount2(place.path().c_str(), MNT_DETACH);
 }
 
 struct FaultCase {

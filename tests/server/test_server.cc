@@ -2,9 +2,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,28 +131,3 @@ bool SilentServer::Connected(int ms) {
   return fd >= 0;
 }
 
-std::string MountSmallTmpfs(const std::string& dir, const char* size) {
-  if (geteuid() != 0) return "not root";
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-            (std::string("size=") + size + ",mode=0755").c_str()) != 0)
-    return std::strerror(errno);
-  return "";
-}
-
-void FillUp(const std::string& dir, long room) {
-  std::string filler = dir + "/filler";
-  {
-    std::ofstream out(filler, std::ios::binary);
-    std::string block(1 << 16, 'x');
-    while (out.write(block.data(), block.size())) {
-    }
-  }
-  struct stat st;
-  if (room > 0 && (stat(filler.c_str(), &st) != 0 ||
-                   truncate(filler.c_str(),
-                            st.st_size > room ? st.st_size - room : 0) != 0))
-    ADD_FAILURE() << "cannot give room back on " << dir << ": "
-                  << std::strerror(errno);
-}

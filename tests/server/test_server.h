@@ -74,15 +74,6 @@ class SilentServer {
   int port_ = 0;
 };
 
-// A tmpfs of `size` ("64m") on the directory `dir`, in a mount namespace
-// of this test process's own, so it goes when the process does: "", or
-// why it cannot be had here (not root, no namespaces).
-std::string MountSmallTmpfs(const std::string& dir, const char* size);
-
-// Fills the file system of `dir` with the file `dir`/filler, then gives
-// `room` bytes of it back.
-void FillUp(const std::string& dir, long room = 0);
-
 // Runs the test server script: true on success.
 bool ServerScript(const std::string& action, const std::string& dir,
                   const std::vector<std::string>& settings = {});
