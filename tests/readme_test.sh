@@ -27,6 +27,9 @@ server=${CATALOGUE_TEST_SERVER:-}
 
 scratch=$(mktemp -d /tmp/tunez-readme.XXXXXX)
 user=""
+# useradd and userdel one at a time, beside the other tests' users.
+user_lock=/run/lock/tunez-sharing-users.lock
+[ -d /run/lock ] || user_lock=/tmp/tunez-sharing-users.lock
 cleanup() {
   if [ -n "${CATALOGUE_README_KEEP:-}" ]; then
     echo "kept: $scratch"
@@ -34,7 +37,7 @@ cleanup() {
     rm -rf "$scratch"
   fi
   if [ -n "$user" ]; then
-    (flock 9; userdel "$user") 9>/run/lock/tunez-sharing-users.lock
+    (flock 9; userdel "$user") 9>"$user_lock"
   fi
 }
 trap cleanup EXIT
@@ -183,7 +186,7 @@ echo 'echo done >"$__results/current"' >>"$script"
 as_reader=()
 if [ "$(id -u)" -eq 0 ]; then
   user=tzreadme$$
-  (flock 9; useradd -M -N -d "$home" -s /bin/bash "$user") 9>/run/lock/tunez-sharing-users.lock ||
+  (flock 9; useradd -M -N -d "$home" -s /bin/bash "$user") 9>"$user_lock" ||
     { user=""; echo "could not make the README's user"; exit 1; }
   chown -R "$user:" "$scratch"
   as_reader=(runuser -u "$user" --)

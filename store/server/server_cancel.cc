@@ -66,7 +66,8 @@ void CancelFromChild(int slot) {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
-  syscall(SYS_close_range, 0u, ~0u, 0u);
+  if (syscall(SYS_close_range, 0u, ~0u, 0u) != 0)
+    for (int fd = 0; fd < 1024; ++fd) close(fd);  // a kernel without it
   struct sigaction by_default = {};
   by_default.sa_handler = SIG_DFL;
   sigaction(SIGALRM, &by_default, nullptr);

@@ -113,7 +113,7 @@ FileStatus ServerUnit::Send() {
     pin.values[0] = conn_->schema().c_str();
     pin.lengths[0] = static_cast<int>(conn_->schema().size());
   }
-  int order[kMaxStatements + 3];
+  int order[kMaxStatements + 4];
   int n = Order(order);
   bool sent = true;
   for (int i = 0; sent && i < n; ++i) {
@@ -163,7 +163,7 @@ FileStatus ServerUnit::Take(Phase phase) {
   sent_ = false;
   not_begun_ = false;
   const PqLibrary& pq = conn_->pq();
-  int order[kMaxStatements + 3];
+  int order[kMaxStatements + 4];
   int expected = Order(order);
   long long deadline = NowMs() + kAnswerBoundMs;
   bool late = false, cancelled = false, whole = false;

@@ -54,7 +54,8 @@ void ServerCrashMidSession() {
 }
 
 // Another connection ends the program's own while it adds item after
-// item: each add is there whole or not at all.
+// item: an add in flight is there whole or not at all and the run ends
+// with 30; between two adds the program connects again and goes on.
 void ConnectionCutWhileAdding() {
   OwnServer server;
   ASSERT_TRUE(server.started());
@@ -70,15 +71,18 @@ void ConnectionCutWhileAdding() {
     long long until = harness::NowUs() + 2000 + random() % 40000;
     while (harness::NowUs() < until && tunez.Pump(until - harness::NowUs())) {
     }
-    ServerExec(server.uri(),
-               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-               "WHERE application_name = 'TUNEZ'");
+    if (!ServerRows(server.uri(),
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE application_name = 'TUNEZ'")
+             .empty())
+      ++cut;
     const harness::ProcessResult& r = tunez.Wait(20000);
     int acknowledged = CountOf(r.out, kAnother);
     if (r.exit_code != 0) {
-      ++cut;
       EXPECT_EQ(99, r.exit_code);
       EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << harness::Escaped(r.err);
+    } else {
+      EXPECT_EQ(400, acknowledged);
     }
     ExpectAddsWhole(c.Items(), acknowledged);
   }

@@ -121,6 +121,11 @@ TEST_P(PasswordNowhere, ByAnyProgram) {
       harness::ProcessResult r = harness::RunChild(options, "", 20000);
       ExpectReport(r, status, program, true);
       ExpectNoPassword(r);
+      // Refused as it stands, before any connection.
+      if (form.refused) {
+        EXPECT_NE(std::string::npos, ThirdLine(r.err).find("cannot be read"))
+            << harness::Escaped(r.err);
+      }
     }
     // tunez-move names the places it could not use, from the server and
     // to it.

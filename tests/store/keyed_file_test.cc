@@ -227,7 +227,8 @@ std::vector<std::string> ReadWithChangesByHand() {
     if (read % 37 == 0) {
       // Every item is on CD, so another holds the rewritten one's package.
       order.erase(last);
-      std::string moved = "U" + last.first.substr(1);
+      std::string moved = last.first;
+      moved[0] = 'U';
       order.insert({moved, last.second});
       title_of[last.second] = moved;
       log.push_back("rewrite 2");
