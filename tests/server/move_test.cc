@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"ServerToFile", Kind::kServer, Kind::kFile, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// Two copies, or a copy and another program's TINIT and TUNEZ, race to a
-// target that is not there yet, round after round. At most one copy wins,
+// Two copies, or a copy and another's TINIT and TUNEZ (on a server, of
+// another role), race to a target that is not there yet, round after round. At most one copy wins,
 // the others are refused as "already holds items" or "61", and the target
 // holds exactly what the winners' order of runs leaves: never a copy
 // emptied by another, never an item of TUNEZ lost.
@@ -244,12 +244,31 @@ TEST_P(MoveRace, CopyBesideTinitAndTunez) {
   for (int round = 0; round < kRaceRounds; ++round) {
     SCOPED_TRACE(round);
     TestCatalogue to(GetParam());
+    // On a server, TINIT and TUNEZ run as a role of their own, which may
+    // make tables in the schema.
+    harness::ChildOptions other;
+    other.dir = to.dir().path();
+    std::string role = "other_" + to.schema();
+    if (GetParam() == Kind::kServer) {
+      ASSERT_EQ("", ServerExec(to.server_uri(),
+                               "CREATE ROLE " + role + " LOGIN; GRANT USAGE, "
+                               "CREATE ON SCHEMA " + to.schema() + " TO " + role));
+      std::string uri = to.place();
+      other.env = {"TUNEZ_CATALOGUE=" + uri.replace(uri.find("postgres@"), 9,
+                                                    role + "@")};
+    }
+    auto run = [&other](const char* program, const std::string& input) {
+      harness::ChildOptions options = other;
+      options.file = harness::ProgramPath(program);
+      options.argv = {program};
+      return harness::RunChild(options, input, 20000);
+    };
     harness::ChildProcess move;
     ASSERT_TRUE(move.Start(Move(from, to)));
     usleep(random() % 20000);
-    bool made = to.Run("TINIT", "").exit_code == 0;
+    bool made = run("TINIT", "").exit_code == 0;
     harness::ProcessResult added;
-    if (made) added = to.Run("TUNEZ", "xtra\rcd\rxtra\rn\r");
+    if (made) added = run("TUNEZ", "xtra\rcd\rxtra\rn\r");
     harness::ProcessResult m = move.Wait(60000);
     EXPECT_TRUE(Copied(m) || Refused(m)) << harness::Escaped(m.err);
     bool tunez_added = made && added.exit_code == 0 &&
@@ -267,6 +286,8 @@ TEST_P(MoveRace, CopyBesideTinitAndTunez) {
     bool seeded = rest == std::vector<std::string>{"00000|<0>|<0>|<0>"};
     EXPECT_TRUE(seeded || (Copied(m) && rest == moved))
         << rest.size() << " items beside TUNEZ's; copied: " << Copied(m);
+    if (GetParam() == Kind::kServer)
+      ServerExec(to.server_uri(), "DROP OWNED BY " + role + "; DROP ROLE " + role);
   }
 }
 
