@@ -7,6 +7,7 @@
 # compressed, and lintian on both packages (pedantic, informational tags
 # shown, experimental too) with no tag but those debian/ overrides with a
 # reason.
+# Build-Depends checked against the headers and libraries the build read.
 # Prints one summary line; with --list also the package's fields, its
 # contents and the tags overridden.
 #   [CATALOGUE_MAINTAINER="Name <address>"] scripts/package.sh [--list]
@@ -66,6 +67,21 @@ deb=$(ls "$out"/tunez-catalogue_"$version"_*.deb)
 dsc=$out/tunez-catalogue_$version.dsc
 
 problems=()
+# Build-Depends names exactly what the build used beside the compiler's
+# own packages: every header and library it read from the system comes
+# from a package named there, and each -dev package named was read.
+used=$(find "$tree"/obj-* \( -name '*.o.d' -o -name link.txt \) -exec cat {} + |
+  tr ' \\' '\n\n' | grep -E '^/usr/(include|lib)/' | sort -u |
+  xargs -r dpkg -S 2>/dev/null | sed 's/[:,].*//' | sort -u)
+build_depends=$(cd "$tree" && sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control |
+  sed 's/^Build-Depends://; /^[A-Z]/d' | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep .)
+for pkg in $used; do
+  case $pkg in libc6-dev | linux-libc-dev | libstdc++-*-dev | libgcc-*-dev) continue ;; esac
+  grep -qxF "$pkg" <<<"$build_depends" || problems+=("the build used $pkg, which Build-Depends does not name")
+done
+for pkg in $(grep -- '-dev$' <<<"$build_depends"); do
+  grep -qxF "$pkg" <<<"$used" || problems+=("Build-Depends names $pkg, which the build did not use")
+done
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|')
 doc=/usr/share/doc/tunez-catalogue
 programs=(TINIT TUNEZ TUNEZCHG TUNEZDEL TLIST TLIST2 tunez-move)

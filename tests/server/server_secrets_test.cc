@@ -3,6 +3,7 @@
 // connection fails, and not in tunez-move's command line. The server's TLS
 // is used as the URI asks.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,49 @@ TEST(ServerTls, AsTheUriAsks) {
     EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
     EXPECT_EQ((std::vector<std::string>{"00000|<0>|<0>|<0>", "00001|ABBA|CD|ABBA"}),
               c.Items());
+  }
+}
+
+// The ways a password reaches the server without being refused: written
+// in the URI with its '/' and '@' encoded, in ~/.pgpass, in PGPASSWORD.
+TEST(PasswordNowhere, TheWaysThatLogIn) {
+  OwnServer server({}, "", OwnServer::Serves::kTls);
+  ASSERT_TRUE(server.started());
+  ASSERT_EQ("", ServerExec(server.uri(),
+                           "CREATE ROLE me LOGIN PASSWORD 's3cret/PW@x'; "
+                           "GRANT CREATE ON DATABASE postgres TO me"));
+  TempDir home;
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  {
+    std::ofstream pgpass(home.File(".pgpass"));
+    pgpass << "127.0.0.1:" << server.port() << ":postgres:me:s3cret/PW@x\n";
+  }
+  chmod(home.File(".pgpass").c_str(), 0600);
+  struct Way {
+    const char* name;
+    std::string uri;
+    std::vector<std::string> env;
+  };
+  const std::string bare = "postgresql://me@" + host + "/postgres";
+  const Way ways[] = {
+      {"Encoded", "postgresql://me:s3cret%2FPW%40x@" + host + "/postgres", {}},
+      {"PasswordFile", bare, {"HOME=" + home.path()}},
+      {"Environment", bare, {"PGPASSWORD=s3cret/PW@x"}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::string schema = std::string("w_") + way.name;
+    ASSERT_EQ("", ServerExec(server.uri(), "CREATE SCHEMA " + schema +
+                                               " AUTHORIZATION me"));
+    harness::ChildOptions options;
+    options.file = harness::ProgramPath("TINIT");
+    options.argv = {"TINIT"};
+    options.dir = home.path();
+    options.env = way.env;
+    options.env.push_back("TUNEZ_CATALOGUE=" + way.uri +
+                          "?options=-csearch_path%3D" + schema);
+    harness::ProcessResult r = harness::RunChild(options, "", 20000);
+    EXPECT_EQ(0, r.exit_code) << harness::Escaped(r.err);
   }
 }
 
