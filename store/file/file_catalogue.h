@@ -12,6 +12,7 @@
 
 #include "catalogue_kind.h"
 #include "file/file_cursor.h"
+#include "file/file_first_look.h"
 #include "file/file_open_checks.h"
 #include "file/file_sql.h"
 #include "file/file_statement.h"
@@ -100,6 +101,7 @@ class FileCatalogue final : public CatalogueKind {
 
   // file_open.cc: the steps of one attempt at the open.
   FileStatus OpenOnce(bool* again);
+  bool LookAsBytes(const FilePlace& place, FirstLook* look);
   FileStatus StartEngineOn(const FilePlace& place, bool logged);
 
   // file_connection.cc.
