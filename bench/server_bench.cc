@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,12 @@ Launch Listing(const char* program, const std::string& dir,
 
 double ToExit(const Launch& launch) { return bench::RunTimed(launch).seconds; }
 
+double ToFirstByte(const Launch& launch) {
+  double s = bench::RunTimed(launch).first_out_seconds;
+  if (s < 0) bench::Fail(launch.path + " showed nothing");
+  return s;
+}
+
 // Whole listings to a file: on the server against the file, and against
 // psql writing the same rows in the same order.
 void Listings(bench::ResultTable& table, const std::string& file_dir,
@@ -190,6 +198,58 @@ void Listings(bench::ResultTable& table, const std::string& file_dir,
                    Seconds(c.figure), Seconds(c.limit) + " psql COPY",
                    c.ratio(), 3);
   }
+}
+
+// Whole listings on the server against the libpq client fetching the same
+// rows with one statement and writing the same bytes (checked), the same
+// listing from the file beside them; and the start-up to the first output
+// against the client's connect and one statement, one round trip on an
+// open connection beside them.
+void AgainstTheClient(bench::ResultTable& table, const std::string& file_dir,
+                      const std::string& uri, const std::string& work) {
+  std::string enter = work + "/enter.txt";
+  std::ofstream(enter, std::ios::binary) << std::string(kMax / 18 + 2, '\r');
+  for (const char* key : {"title", "package"}) {
+    const char* program = std::strcmp(key, "title") == 0 ? "TLIST" : "TLIST2";
+    Launch on_server = Listing(program, file_dir, work + "/server.txt", uri);
+    on_server.input = enter;
+    Launch on_file = Listing(program, file_dir, work + "/file.txt");
+    on_file.input = enter;
+    Launch client(harness::ProgramPath("pq_client"), file_dir);
+    client.args = {uri, "list", key};
+    client.output = work + "/client.txt";
+    bench::RunTimed(on_server);
+    bench::RunTimed(client);
+    std::ifstream a(on_server.output, std::ios::binary), b(client.output, std::ios::binary);
+    if (!std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()))
+      bench::Fail(std::string("the libpq client did not write what ") + program +
+                  " writes");
+    std::vector<bench::Series> s = bench::InRounds(
+        kListingRuns, kWarmUps,
+        {[&] { return ToExit(on_server); }, [&] { return ToExit(client); },
+         [&] { return ToExit(on_file); }});
+    bench::Floor floor{"from the file", s[2]};
+    table.AddAnchored(std::string(program) +
+                          " whole listing to a file, 99,999 items, on the server",
+                      s[0], "libpq client", s[1], 1.2, &floor);
+  }
+  Launch first = Listing("TLIST", file_dir, "", uri);
+  Launch client(harness::ProgramPath("pq_client"), file_dir);
+  client.args = {uri, "first", "title"};
+  Direct open(uri);
+  auto round_trip = [&] {
+    Clock::time_point start = Clock::now();
+    open.Run("SELECT 1");
+    return Since(start);
+  };
+  std::vector<bench::Series> s = bench::InRounds(
+      kStartRuns, kWarmUps,
+      {[&] { return ToFirstByte(first); }, [&] { return ToFirstByte(client); },
+       round_trip});
+  bench::Floor floor{"one libpq round trip", s[2]};
+  table.AddAnchored("TLIST start-up to first output, on the server", s[0],
+                    "libpq connect + one statement", s[1], 1.3, &floor);
 }
 
 // The title search of the change and delete programs against the same
@@ -308,12 +368,6 @@ void Moves(bench::ResultTable& table, const std::string& file_dir,
   }
 }
 
-double ToFirstByte(const Launch& launch) {
-  double s = bench::RunTimed(launch).first_out_seconds;
-  if (s < 0) bench::Fail(launch.path + " showed nothing");
-  return s;
-}
-
 // A file catalogue's start-up: the client library is not loaded for it.
 // Against the same program with the library loaded at its start (what
 // linking it would cost), and against an earlier build when one is named.
@@ -350,6 +404,7 @@ int main(int argc, char** argv) {
   bench::ResultTable table;
   StartUp(table, file_dir);
   Listings(table, file_dir, server.uri(), work.path() + "/listing.txt");
+  AgainstTheClient(table, file_dir, server.uri(), work.Sub("client"));
   TitleSearch(table, server.uri());
   DurableChanges(table, server.uri());
   Moves(table, file_dir, work.Sub("moved"), server.uri());
