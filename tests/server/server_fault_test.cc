@@ -68,7 +68,12 @@ void ConnectionCutWhileAdding() {
     harness::ChildProcess tunez;
     ASSERT_TRUE(tunez.Start(ProgramOn(c, "TUNEZ")));
     tunez.QueueInput(Items(1, 400));
-    long long until = harness::NowUs() + 2000 + random() % 40000;
+    // From its first add on, so that the cut finds it connected however
+    // long its start took.
+    ASSERT_TRUE(tunez.PumpUntil(
+        [](const std::string& out) { return CountOf(out, kAnother) >= 1; },
+        harness::NowUs() + 10'000'000));
+    long long until = harness::NowUs() + random() % 40000;
     while (harness::NowUs() < until && tunez.Pump(until - harness::NowUs())) {
     }
     if (!ServerRows(server.uri(),
