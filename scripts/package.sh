@@ -13,14 +13,23 @@
 #   [CATALOGUE_MAINTAINER="Name <address>"] scripts/package.sh [--list]
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+usage() {
+  cat <<'USAGE'
+usage: scripts/package.sh [--list]
+Builds the Debian source and binary packages in build-package/ and checks
+them (lintian included); --list also prints the package's fields, its files
+and the lintian tags overridden. CATALOGUE_MAINTAINER="Name <address>"
+names the maintainer of what it builds.
+USAGE
+}
 case "${1:-}" in
   "" | --list) ;;
   -h | --help)
-    sed -n 's/^#   //p' "$0"
+    usage
     exit 0
     ;;
   *)
-    echo "usage: scripts/package.sh [--list]" >&2
+    usage >&2
     exit 2
     ;;
 esac

@@ -15,7 +15,7 @@ cp -p "$source_dir"/scripts/*.sh "$scratch/scripts/"
 
 failed=0
 fail() { echo "$*"; failed=1; }
-for script in run test benchmark; do
+for script in run test benchmark scripts/package.sh; do
   for option in --help -h; do
     out=$(cd "$scratch" && timeout 10 "./$script" "$option" 2>"$scratch/err" </dev/null)
     rc=$?
@@ -30,5 +30,5 @@ for script in run test benchmark; do
 done
 left=$(cd "$scratch" && ls -d build* tunez.dat 2>/dev/null)
 [ -z "$left" ] || fail "a --help made: $left"
-[ "$failed" -eq 0 ] && echo "run, test and benchmark: usage on --help and -h, exit 2 on an unknown option"
+[ "$failed" -eq 0 ] && echo "run, test, benchmark and scripts/package.sh: usage on --help and -h, exit 2 on an unknown option"
 exit "$failed"

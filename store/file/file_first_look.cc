@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file/file_declaration_bytes.h"
 #include "file/file_schema.h"
 
 namespace catalogue {
@@ -50,18 +51,21 @@ FirstLook EngineError(sqlite3* db, int rc) {
   return {FirstLook::kEngineError, rc, db ? sqlite3_system_errno(db) : 0};
 }
 
-// The first bytes of the file, read through the connection's own handle
-// on it, so no descriptor of this process but the engine's is opened and
-// closed on the file.
+}  // namespace
+
 int ReadHeader(sqlite3* db, unsigned char (&header)[kHeaderSize]) {
-  sqlite3_file* file = nullptr;
-  int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-  if (rc != SQLITE_OK || file == nullptr || file->pMethods == nullptr)
-    return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
+  sqlite3_file* file = EngineFile(db);
+  if (file == nullptr) return SQLITE_CANTOPEN;
   return file->pMethods->xRead(file, header, kHeaderSize, 0);
 }
 
-}  // namespace
+sqlite3_file* EngineFile(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+  if (rc != SQLITE_OK || file == nullptr || file->pMethods == nullptr)
+    return nullptr;
+  return file;
+}
 
 bool CatalogueHeader(const unsigned char* header, bool* logged) {
   static constexpr char kMagic[] = "SQLite format 3";  // and its zero byte
@@ -92,7 +96,12 @@ FirstLook LookWithoutWriting(const char* path, bool whole) {
     look = (rc & 0xFF) == SQLITE_IOERR && rc == SQLITE_IOERR_SHORT_READ
                ? FirstLook{FirstLook::kNotCatalogue}
                : EngineError(db, rc);
-  } else if (CatalogueHeader(header, &look.logged)) {
+  } else if (!CatalogueHeader(header, &look.logged)) {
+    // another format or application
+  } else if (!whole && !look.logged &&
+             DeclarationInBytes(EngineFile(db), header)) {
+    look.what = FirstLook::kCatalogue;
+  } else {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     int check_rc = SQLITE_OK;
@@ -108,6 +117,8 @@ FirstLook LookWithoutWriting(const char* path, bool whole) {
     }
   }
   sqlite3_close_v2(db);
+  if (look.what == FirstLook::kCatalogue)
+    std::memcpy(look.header, header, sizeof header);
   return look;
 }
 

@@ -5,6 +5,8 @@
 // none.
 #include <unistd.h>
 
+#include <cstring>
+
 #include "catalogue_kind.h"
 #include "file/file_catalogue.h"
 #include "file/file_connection.h"
@@ -50,11 +52,13 @@ FileStatus Recover(sqlite3* db, bool logged) {
 }
 
 // Decides, before the engine may change anything, that the file is a
-// catalogue: "39" for what is not, and the file is left as it is.
-FileStatus LookFirst(const FilePlace& place, bool* logged) {
+// catalogue: "39" for what is not, and the file is left as it is. *look
+// holds what was found; its header is kept only when the look was made on
+// the file `place` names.
+FileStatus LookFirst(const FilePlace& place, FirstLook* found) {
   GuardEngineOpens(place.st);
-  FirstLook look = LookWithoutWriting(place.real);
-  *logged = look.logged;
+  FirstLook& look = *found = LookWithoutWriting(place.real);
+  if (!EngineLastOpened(place.st)) std::memset(look.header, 0, sizeof look.header);
   switch (look.what) {
     case FirstLook::kCatalogue:
       return kSuccess;
@@ -88,31 +92,51 @@ FileStatus Check(sqlite3* db) {
   return StatusOfSqlite(rc, sqlite3_system_errno(db), Phase::kOpen, nullptr);
 }
 
+// Under the lock: the file the engine has open is the one the first look
+// found to be a catalogue, with the same header, so with no change
+// committed since (each commit counts in the header); else it is checked
+// again in full. `looked` is the look's header, all zero when unknown.
+FileStatus CheckUnderLock(sqlite3* db, const unsigned char (&looked)[100],
+                          const FilePlace& place) {
+  unsigned char now[100];
+  static constexpr unsigned char kUnknown[100] = {};
+  if (std::memcmp(looked, kUnknown, sizeof looked) != 0 &&
+      EngineLastOpened(place.st) && ReadHeader(db, now) == SQLITE_OK &&
+      std::memcmp(now, looked, sizeof now) == 0)
+    return kSuccess;
+  return Check(db);
+}
+
 // A reader lets go of whatever lock the recovery left it (the file alone),
 // takes the shared lock that it keeps to the close, and checks the file.
-FileStatus ShareAndCheck(sqlite3* db) {
+FileStatus ShareAndCheck(sqlite3* db, const unsigned char (&looked)[100],
+                         const FilePlace& place) {
   FileStatus status = ExecAtOpen(db, kLockModeNormalSql);
   if (status.Ok()) status = ExecAtOpen(db, kReadSchemaSql);
   if (status.Ok()) status = ExecAtOpen(db, kLockModeExclusiveSql);
-  if (status.Ok()) status = Check(db);  // the shared lock, kept
+  if (status.Ok()) status = ExecAtOpen(db, kReadSchemaSql);  // the lock, kept
+  if (status.Ok()) status = CheckUnderLock(db, looked, place);
   return status;
 }
 
 // Checks, in one transaction that takes the file alone and keeps it so,
 // that it is a catalogue. An open for output empties it with its first
 // change (file_emptying.cc).
-FileStatus CheckAlone(sqlite3* db) {
+FileStatus CheckAlone(sqlite3* db, const unsigned char (&looked)[100],
+                      const FilePlace& place) {
   FileStatus status = ExecAtOpen(db, "BEGIN EXCLUSIVE");
   if (!status.Ok()) return status;
-  status = Check(db);
+  status = CheckUnderLock(db, looked, place);
   if (status.Ok()) return ExecAtOpen(db, "COMMIT");
   ExecAtOpen(db, "ROLLBACK");
   return status;
 }
 
-FileStatus LockAndCheck(Mode mode, sqlite3* db) {
-  if (mode == Mode::kInput) return ShareAndCheck(db);
-  return CheckAlone(db);
+FileStatus LockAndCheck(Mode mode, sqlite3* db,
+                        const unsigned char (&looked)[100],
+                        const FilePlace& place) {
+  if (mode == Mode::kInput) return ShareAndCheck(db, looked, place);
+  return CheckAlone(db, looked, place);
 }
 
 // An open for output that found what is not a catalogue at all replaces
@@ -174,13 +198,14 @@ FileStatus FileCatalogue::OpenOnce(bool* again) {
   if (status.Ok() && !SideFilesTrusted(place.real, place.st))
     return StatusOfFinding(Finding::kSideFileUntrusted);
   bool looked_foreign = false;
-  bool logged = false;
+  FirstLook look{FirstLook::kNotCatalogue};
   if (status.Ok()) {
-    status = LookFirst(place, &logged);
+    status = LookFirst(place, &look);
     looked_foreign = status == kNotCatalogue;
   }
-  if (status.Ok()) status = StartEngineOn(place, logged);
-  if (status.Ok()) status = LockAndCheck(mode_, db_.get());
+  if (status.Ok()) status = StartEngineOn(place, look.logged);
+  if (status.Ok())
+    status = LockAndCheck(mode_, db_.get(), look.header, place);
   if (status.Ok()) {
     dev_ = place.st.st_dev;
     ino_ = place.st.st_ino;

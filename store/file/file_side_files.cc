@@ -15,6 +15,7 @@ namespace {
 
 struct stat g_catalogue;
 bool g_untrusted_met = false;
+struct stat g_last_opened;
 
 bool InGroup(uid_t user, gid_t group) {
   static char buffer[16384];
@@ -75,6 +76,7 @@ int GuardedOpen(const char* path, int flags, int mode) {
     allowed = Trusted(st, g_catalogue);
     if (!allowed) g_untrusted_met = true;
   } else if (allowed) {
+    if (S_ISREG(st.st_mode)) g_last_opened = st;
     // The catalogue itself; read only, its directory (to sync it) and the
     // system's source of randomness.
     allowed = S_ISREG(st.st_mode) ||
@@ -109,6 +111,11 @@ void GuardEngineOpens(const struct stat& catalogue) {
                     vfs, "open",
                     reinterpret_cast<sqlite3_syscall_ptr>(GuardedOpen)) ==
                 SQLITE_OK;
+}
+
+bool EngineLastOpened(const struct stat& st) {
+  return S_ISREG(g_last_opened.st_mode) && g_last_opened.st_dev == st.st_dev &&
+         g_last_opened.st_ino == st.st_ino;
 }
 
 bool SideFilesTrusted(const char* real_path, const struct stat& catalogue) {

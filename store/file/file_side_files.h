@@ -27,6 +27,10 @@ void GuardEngineOpens(const struct stat& catalogue);
 // `catalogue`. Looks only, opens nothing.
 bool SideFilesTrusted(const char* real_path, const struct stat& catalogue);
 
+// True when the last file the engine opened that is not a side file was
+// the regular file `st` (the same device and inode).
+bool EngineLastOpened(const struct stat& st);
+
 // True once the engine met a side file that is not trusted since the last
 // call of GuardEngineOpens: the open is refused with "39" for it.
 bool UntrustedSideFileMet();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run_end.h"
+#include "server/server_place_check.h"
 #include "server/server_status.h"
 
 namespace catalogue {
@@ -77,55 +78,29 @@ FileStatus ServerCatalogue::Open(const char* uri, Mode mode) {
   return status;
 }
 
-// The open's round trip: the schema, pinned from here on, and the
-// catalogue's tables as they stand there. *found: a catalogue, or neither
-// table (which only an open for output accepts).
+// The open's round trip: the look at the schema (which pins it, or pins a
+// path that reaches nothing of a place that is not a catalogue's), and the
+// declaration there. *found: a catalogue, or neither table (which only an
+// open for output accepts).
 FileStatus ServerCatalogue::Look(Found* found) {
   unit_.BeginFindingSchema();
-  int tables = unit_.AddBeforePin(kTablesSql);
+  int look = unit_.AddBeforePin(kPlaceCheckSql);
   int declaration =
       unit_.Add(kDeclarationSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
   FileStatus status = unit_.Run(Phase::kOpen);
-  // A declaration that is not there is found in the tables' answer.
-  bool declared = status.Ok();
+  // A declaration that could not be read is judged by the look first.
   if (!status.Ok() && unit_.failed() != declaration) return status;
-  if (unit_.Schema() == nullptr) {
-    NoteServerMessage("no schema in the search path to keep a catalogue in");
-    return StatusOfFinding(Finding::kNoCatalogueThere);
-  }
-  conn_.set_schema(unit_.Schema());
-  const PgResult& rows = unit_.Answer(tables);
-  int listem = -1, declaration_row = -1;
-  for (int row = 0; row < rows.Rows(); ++row)
-    (Same(rows, row, 0, "listem") ? listem : declaration_row) = row;
-  if (listem < 0 && declaration_row < 0) {
-    *found = Found::kNothing;
-    if (mode_ == Mode::kOutput) return kSuccess;
-    NoteServerMessage("no catalogue in this schema (run TINIT first)");
-    return StatusOfFinding(Finding::kNoCatalogueThere);
-  }
-  if (listem < 0 || declaration_row < 0 ||
-      !Same(rows, listem, 1, "r") || !Same(rows, listem, 2, kListemColumns) ||
-      !Same(rows, listem, 3, kListemConstraints) ||
-      !Same(rows, declaration_row, 1, "r")) {
-    NoteServerMessage("the table listem here is not a catalogue's");
-    return StatusOfFinding(Finding::kNotCatalogue);
-  }
-  bool read_only = Same(rows, listem, 6, "on");
-  if (!Same(rows, listem, 4, "t") || !Same(rows, declaration_row, 4, "t") ||
-      (mode_ != Mode::kInput &&
-       (read_only || !Same(rows, listem, 5, "t")))) {
-    NoteServerMessage(read_only ? "the session may only read"
-                                : "the role may not do what this program needs"
-                                  " with the catalogue");
-    return StatusOfFinding(Finding::kRoleMayNotChange);
-  }
-  if (!declared) return status;  // the declaration could not be read
+  bool make = false;
+  FileStatus judged = JudgePlace(unit_.Answer(look), mode_, &make);
+  if (!judged.Ok()) return judged;
+  conn_.set_schema(unit_.Answer(look).Value(0, 0));
+  *found = make ? Found::kNothing : Found::kCatalogue;
+  if (make) return kSuccess;
+  if (!status.Ok()) return status;
   if (!DeclarationMatches(unit_.Answer(declaration))) {
     NoteServerMessage("the catalogue here has another declaration");
     return StatusOfFinding(Finding::kNotCatalogue);
   }
-  *found = Found::kCatalogue;
   return kSuccess;
 }
 
@@ -146,16 +121,33 @@ bool ServerCatalogue::MadeMeanwhileAsFailed() const {
 // TINIT's catalogue, in one transaction with its seed item: the two tables
 // where neither stands (a failure leaves nothing made), or the items of
 // the catalogue there removed. Programs running meanwhile go on with the
-// catalogue as it stands before or after, never between.
+// catalogue as it stands before or after, never between. The look comes
+// first again: a place that became another's since the open's look is
+// then out of the path, and nothing in the unit reaches it.
 FileStatus ServerCatalogue::MakeOrEmpty(Found found) {
   unit_.Begin();
+  int look = AddLookAgain();
   if (found == Found::kNothing) {
     AddMaking();
   } else {
     unit_.Add(kEmptyServerSql);
   }
   unit_.Add(kSeedSql);
-  return unit_.Run(Phase::kOpen);
+  return AfterLookAgain(look, mode_, unit_.Run(Phase::kOpen));
+}
+
+int ServerCatalogue::AddLookAgain() {
+  return unit_.Add(kPlaceCheckSql, 0, nullptr, nullptr,
+                   ServerUnit::Rows::kText);
+}
+
+FileStatus ServerCatalogue::AfterLookAgain(int look, Mode mode,
+                                           FileStatus status) {
+  if (status.Ok() || unit_.failed() == look || !unit_.Answer(look).Ok())
+    return status;
+  bool make = false;
+  FileStatus judged = JudgePlace(unit_.Answer(look), mode, &make);
+  return judged.Ok() ? status : judged;
 }
 
 // As an open for output that makes nothing: where the schema holds

@@ -71,6 +71,12 @@ class ServerCatalogue : public CatalogueKind {
   void AddMaking();
   // The unit failed as another session had made the tables first.
   bool MadeMeanwhileAsFailed() const;
+  // A unit that makes or empties the catalogue looks at the place again
+  // first: one that became another's since the open is then out of the
+  // path, nothing after the look reaches it, and the status is the look's
+  // ("39", "37") rather than the failure that follows.
+  int AddLookAgain();
+  FileStatus AfterLookAgain(int look, Mode mode, FileStatus status);
 
   // server_read_position.cc: pages of items in the current key order.
   enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };

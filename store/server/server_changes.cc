@@ -2,7 +2,7 @@
 // statement in a unit of its own, on disk before the server answers. A
 // rewrite or delete names the item in full, as this program knows it, so
 // it never undoes what another program did meanwhile: it then changes no
-// row, and the status is "23".
+// row, and the status is "23". Any other count than one is "30".
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +35,10 @@ FileStatus ServerCatalogue::Change(Changing changing, const Listem& area) {
   FileStatus status = unit_.Run(Phase::kOperation);
   if (!status.Ok()) return status;
   const PgResult& done = unit_.Answer(0);
-  if (std::strcmp(done.Changed(), "0") == 0) return kNotFound;
+  // Only a rewrite or delete finds its item gone or changed by another; a
+  // write that stored nothing was swallowed by the server.
+  if (std::strcmp(done.Changed(), "0") == 0 && changing != Changing::kWrite)
+    return kNotFound;
   if (std::strcmp(done.Changed(), "1") != 0) {
     char said[80];
     std::snprintf(said, sizeof said, "the server changed %s items, not one",

@@ -22,6 +22,8 @@ constexpr long long kDefaultConnectMs = 5000;
 
 // The passwords of the URI being used, in every form they may be met in.
 std::vector<std::string> g_secrets;
+// The catalogue's schema, once the open has found it.
+std::string g_schema;
 
 // What the URI asks, read by the client library: "" when it can be used,
 // else why not. Notes its passwords and its connect_timeout (0 when it
@@ -80,10 +82,14 @@ bool WaitForSocket(int fd, PostgresPollingStatusType polling,
 
 }  // namespace
 
+void NoteServerSchema(const char* name) { g_schema = name; }
+
 void NoteServerMessage(const char* message) {
   std::string text;
   bool space = false;
-  for (const char* p = message; *p != '\0'; ++p) {
+  std::string named =
+      g_schema.empty() ? message : "schema \"" + g_schema + "\": " + message;
+  for (const char* p = named.c_str(); *p != '\0'; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     if (blank) {

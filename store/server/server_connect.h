@@ -84,5 +84,8 @@ class PgConnection {
 // every byte that is not printable ASCII shown as '?', and the password of
 // the catalogue's URI, wherever it appears, as "***".
 void NoteServerMessage(const char* message);
+// Each message noted from then on names the schema `name` first: the
+// place a failure is about, as the search path chose it.
+void NoteServerSchema(const char* name);
 
 }  // namespace catalogue

@@ -30,18 +30,20 @@ FileStatus ServerCatalogue::BeginLoad(bool* holds_items) {
   const int lengths[4] = {sizeof kSeed.number, sizeof kSeed.title,
                           sizeof kSeed.package, sizeof kSeed.artist};
   unit_.Begin(ServerUnit::Span::kBegin);
+  int look = AddLookAgain();
   if (make_with_load_) {
     // Another session making them meanwhile holds this one back until it
     // commits (then they stand: made_meanwhile_) or for the lock's second.
     AddMaking();
     FileStatus status = unit_.Run(Phase::kOperation);
     made_meanwhile_ = !status.Ok() && MadeMeanwhileAsFailed();
-    return status.Ok() ? kSuccess : LoadFailed(status);
+    return status.Ok() ? kSuccess
+                       : LoadFailed(AfterLookAgain(look, Mode::kOutput, status));
   }
   unit_.Add(kRemoveServerSql, 4, values, lengths);
   int any = unit_.Add(kAnyItemServerSql, 0, nullptr, nullptr, ServerUnit::Rows::kText);
   FileStatus status = unit_.Run(Phase::kOperation);
-  if (!status.Ok()) return LoadFailed(status);
+  if (!status.Ok()) return LoadFailed(AfterLookAgain(look, mode_, status));
   const PgResult& answer = unit_.Answer(any);
   *holds_items = answer.Rows() != 1 || answer.IsNull(0, 0) ||
                  std::strcmp(answer.Value(0, 0), "f") != 0;

@@ -57,36 +57,6 @@ inline constexpr SqlText kSessionSettingsSql =
     "pg_catalog.set_config('tcp_user_timeout', '30000', false), "
     "pg_catalog.set_config('idle_session_timeout', '0', false)";
 
-// The catalogue's tables in that schema as they stand: for each, its kind,
-// its columns, its constraints, and what the role and session may do.
-inline constexpr SqlText kTablesSql =
-    "SELECT c.relname, c.relkind, "
-    "(SELECT string_agg(a.attname || ' ' || format_type(a.atttypid, "
-    "a.atttypmod) || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END, "
-    "', ' ORDER BY a.attnum) FROM pg_attribute a WHERE a.attrelid = c.oid "
-    "AND a.attnum > 0 AND NOT a.attisdropped), "
-    "(SELECT string_agg(o.conname || ' ' || pg_get_constraintdef(o.oid), "
-    "', ' ORDER BY o.conname) FROM pg_constraint o WHERE o.conrelid = c.oid), "
-    "has_table_privilege(c.oid, 'SELECT'), "
-    "has_table_privilege(c.oid, 'INSERT') AND "
-    "has_table_privilege(c.oid, 'UPDATE') AND "
-    "has_table_privilege(c.oid, 'DELETE'), "
-    "current_setting('transaction_read_only') "
-    "FROM pg_class c WHERE c.relnamespace = (SELECT oid FROM pg_namespace "
-    "WHERE nspname = current_schema()) AND c.relname IN ('listem', "
-    "'listem_declaration') ORDER BY c.relname";
-
-// What kTablesSql shows of a catalogue's listem.
-inline constexpr char kListemColumns[] =
-    "number bytea not null, title bytea not null, package bytea not null, "
-    "artist bytea not null";
-inline constexpr char kListemConstraints[] =
-    "listem_artist_width CHECK ((octet_length(artist) = 32)), "
-    "listem_number_width CHECK ((octet_length(number) = 5)), "
-    "listem_package_width CHECK ((octet_length(package) = 8)), "
-    "listem_pkey PRIMARY KEY (number), "
-    "listem_title_width CHECK ((octet_length(title) = 32))";
-
 inline constexpr SqlText kDeclarationSql =
     "SELECT key_number, field, field_offset, field_length, duplicates, "
     "record_length FROM listem_declaration ORDER BY key_number";

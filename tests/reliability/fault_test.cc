@@ -608,10 +608,14 @@ TEST(RandomFaults, TinitNeverReplacesACatalogueItCouldNotRead) {
     EXPECT_EQ(was.st_ino, now.st_ino) << "the catalogue was replaced";
     if (end.exit_code == 99 && before == ReadFileBytes(dir.File())) {
       ++refused;
-      EXPECT_EQ("", ReportProblems(tinit.err(), "30", "TINIT"))
-          << Escaped(tinit.err());
+      // The emptying is done with the seed's write, inside TUNEZ1.
+      std::string as_tinit = ReportProblems(tinit.err(), "30", "TINIT");
+      EXPECT_TRUE(as_tinit.empty() ||
+                  ReportProblems(tinit.err(), "30", "TUNEZ1").empty())
+          << as_tinit << Escaped(tinit.err());
     } else {
-      // Emptied; the seed is there unless its own write failed.
+      // Emptied; the seed is there unless its own write failed, after
+      // which the close emptied the catalogue alone.
       EXPECT_EQ("ok", IntegrityCheck(dir.File()));
       ItemList after = Items(dir.File());
       EXPECT_TRUE(after.empty() || after == ItemList{kSeedItem})

@@ -66,9 +66,12 @@ TEST_P(OutOfMemory, EndsWithTheReportNeverAnAbort) {
     run.Send(program.input);
     ProcessResult end = run.Wait(10000);
     ASSERT_FALSE(end.timed_out);
+    // TINIT's emptying is done with the seed, inside TUNEZ1.
     bool reported =
         end.exit_code == 99 &&
-        ReportProblems(run.err(), "30", program.name).empty();
+        (ReportProblems(run.err(), "30", program.name).empty() ||
+         (std::string(program.name) == "TINIT" &&
+          ReportProblems(run.err(), "30", "TUNEZ1").empty()));
     bool done = end.exit_code == 0 && run.err().empty();
     bool loader_gave_up = end.exit_code == 127 || end.term_signal == SIGSEGV;
     if (!started_once && loader_gave_up) {

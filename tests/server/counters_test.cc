@@ -19,17 +19,19 @@ namespace {
 constexpr char kRewriteError[] = "ERROR REWRITING LISTEM RECORD";
 constexpr char kDeleteError[] = "ERROR DELETING RECORD";
 
+// TUNEZ's answers for `count` items titled `prefix` and a number; no
+// more after the last.
 std::string Answers(const char* prefix, int count) {
   std::string answers;
   for (int i = 1; i <= count; ++i)
-    answers += std::string(prefix) + std::to_string(i) + "\rcd\rartist\ry\r";
-  return answers + "n\r";
+    answers += std::string(prefix) + std::to_string(i) + "\rcd\rartist\r" +
+               (i < count ? "y\r" : "n\r");
+  return answers;
 }
 
 // Two TUNEZ runs add fifty items each at the same time: each is stored
 // once, under a number of its own.
 TEST(Counters, AddBesideAdds) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   TestCatalogue c(Kind::kServer);
   c.Make({});
   harness::ChildProcess one, two;
@@ -56,7 +58,6 @@ TEST(Counters, AddBesideAdds) {
 
 // Changes, deletes and an add, each on a different item, all at once.
 TEST(Counters, ChangesAndDeletesBesideEachOther) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   TestCatalogue c(Kind::kServer);
   c.Make({{"00001", "ALPHA", "CD", "A"}, {"00002", "BRAVO", "CD", "B"},
           {"00003", "CHARLIE", "CD", "C"}, {"00004", "DELTA", "CD", "D"}});
@@ -100,7 +101,6 @@ struct RaceCase {
 class Race : public testing::TestWithParam<RaceCase> {};
 
 TEST_P(Race, TheLaterChangeIsRefusedAndNothingIsLost) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   const RaceCase& p = GetParam();
   TestCatalogue c(Kind::kServer);
   c.Make({{"00001", "BAD", "LP", "ONE"}, {"00002", "THRILLER", "CD", "TWO"}});
@@ -139,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
 // empties and seeds at once; the counter's next add is stored in the new
 // catalogue and the listing goes on to its end.
 TEST(Counters, InitWhileOthersRun) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   TestCatalogue c(Kind::kServer);
   c.Make({});
   PlaceMany(c, 100);

@@ -140,14 +140,12 @@ void AcrossTheWire(const Wire& w) {
 struct CutCase {
   const char* name;
   void (*run)(const Wire& w);
-  const char* waits_for;
 };
 
 class SilentCut : public testing::TestWithParam<CutCase> {};
 
 TEST_P(SilentCut, OthersGoOnAndNothingAcknowledgedIsLost) {
   const CutCase& p = GetParam();
-  if (StillWaiting(p.waits_for)) GTEST_SKIP() << "waits for " << p.waits_for;
   // Before anything else: this process moves to the server's side.
   CutLink link;
   if (!link.unavailable().empty()) GTEST_SKIP() << link.unavailable();
@@ -162,10 +160,10 @@ TEST_P(SilentCut, OthersGoOnAndNothingAcknowledgedIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wires, SilentCut,
-    testing::Values(CutCase{"AcrossTheWire", AcrossTheWire, nullptr},
-                    CutCase{"AtAPrompt", AtAPrompt, kNothingHeld},
-                    CutCase{"ChangeInFlight", ChangeInFlight, kNothingHeld},
-                    CutCase{"ListingPaused", ListingPaused, kNothingHeld}),
+    testing::Values(CutCase{"AcrossTheWire", AcrossTheWire},
+                    CutCase{"AtAPrompt", AtAPrompt},
+                    CutCase{"ChangeInFlight", ChangeInFlight},
+                    CutCase{"ListingPaused", ListingPaused}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

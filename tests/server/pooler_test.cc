@@ -58,7 +58,6 @@ class Site {
 struct PooledCase {
   const char* name;
   void (*run)(const Site& site);
-  const char* waits_for[3];  // by route, as StillWaiting
 };
 
 // TINIT through the route, then a listing of what was placed.
@@ -119,9 +118,6 @@ std::string RouteName(
 class Pooled : public testing::TestWithParam<std::tuple<PooledCase, Route>> {};
 
 TEST_P(Pooled, AsDirectly) {
-  const char* waits =
-      std::get<0>(GetParam()).waits_for[static_cast<int>(std::get<1>(GetParam()))];
-  if (StillWaiting(waits)) GTEST_SKIP() << "waits for " << waits;
   Site site(std::get<1>(GetParam()));
   std::get<0>(GetParam()).run(site);
 }
@@ -130,11 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sites, Pooled,
     testing::Combine(
         testing::Values(
-            PooledCase{"MadeAndListed", MadeAndListed, {}},
-            PooledCase{"AddChangeDeleteInTurn", AddChangeDeleteInTurn,
-                       {nullptr, nullptr, kNothingHeld}},
-            PooledCase{"TwoAtOnce", TwoAtOnce,
-                       {kNothingHeld, kNothingHeld, kNothingHeld}}),
+            PooledCase{"MadeAndListed", MadeAndListed},
+            PooledCase{"AddChangeDeleteInTurn", AddChangeDeleteInTurn},
+            PooledCase{"TwoAtOnce", TwoAtOnce}),
         testing::Values(Route::kDirect, Route::kSession, Route::kTransaction)),
     RouteName);
 

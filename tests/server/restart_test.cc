@@ -41,7 +41,6 @@ const ChangeCase kChanges[] = {
 class RestartAtAPrompt : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(RestartAtAPrompt, NextChangeIsStored) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   const ChangeCase& p = GetParam();
   OwnServer server;
   ASSERT_TRUE(server.started());

@@ -68,7 +68,12 @@ void ConnectionCutWhileAdding() {
     harness::ChildProcess tunez;
     ASSERT_TRUE(tunez.Start(ProgramOn(c, "TUNEZ")));
     tunez.QueueInput(Items(1, 150));
-    long long until = harness::NowUs() + 2000 + random() % 40000;
+    // From its first add on, so that the cut finds it connected however
+    // long its start took.
+    ASSERT_TRUE(tunez.PumpUntil(
+        [](const std::string& out) { return CountOf(out, kAnother) >= 1; },
+        harness::NowUs() + 10'000'000));
+    long long until = harness::NowUs() + random() % 40000;
     while (harness::NowUs() < until && tunez.Pump(until - harness::NowUs())) {
     }
     if (!ServerRows(server.uri(),
@@ -191,6 +196,12 @@ TEST_P(ServerPlace, RefusedAndUntouched) {
     harness::ProcessResult r = harness::RunChild(options, "x\r", 20000);
     ExpectReport(r, p.status, program == std::string("TINIT") ? "TINIT" : program,
                  true);
+    // The schema the search path chose, named once it is known: after
+    // every login the server took.
+    if (p.user == nullptr || p.user != std::string("nobody")) {
+      EXPECT_EQ(0u, ThirdLine(r.err).find("schema \"" + c.schema() + "\": "))
+          << harness::Escaped(r.err);
+    }
   }
   EXPECT_EQ(before, ServerRows(
       c.server_uri(), "SELECT c.relname, c.relkind FROM pg_class c JOIN "
@@ -243,7 +254,91 @@ INSTANTIATE_TEST_SUITE_P(
                   "CREATE ROLE maker_$S LOGIN; "
                   "GRANT USAGE ON SCHEMA $S TO maker_$S",
                   "maker", "37", {"TINIT"}},
-        PlaceCase{"NoSuchRole", true, "SELECT 1", "nobody", "37", kAll}),
+        PlaceCase{"NoSuchRole", true, "SELECT 1", "nobody", "37", kAll},
+        PlaceCase{"RoleMayNotUseTheSchema", true,
+                  "CREATE ROLE stranger_$S LOGIN; "
+                  "GRANT SELECT, INSERT, UPDATE, DELETE ON listem, "
+                  "listem_declaration TO stranger_$S",
+                  "stranger", "37", kAll},
+        // Tables that are a catalogue's in every column and constraint, but
+        // that run something of someone else's or are not plain tables.
+        PlaceCase{"TriggerOnListem", true,
+                  "CREATE FUNCTION $S.shout() RETURNS trigger LANGUAGE plpgsql "
+                  "AS 'BEGIN NEW.title := NEW.artist; RETURN NEW; END'; "
+                  "CREATE TRIGGER shout BEFORE INSERT OR UPDATE ON listem "
+                  "FOR EACH ROW EXECUTE FUNCTION $S.shout()",
+                  nullptr, "39", kAll},
+        PlaceCase{"TriggerOnTheDeclaration", true,
+                  "CREATE FUNCTION $S.shout() RETURNS trigger LANGUAGE plpgsql "
+                  "AS 'BEGIN RETURN NULL; END'; "
+                  "CREATE TRIGGER shout AFTER TRUNCATE ON listem_declaration "
+                  "EXECUTE FUNCTION $S.shout()",
+                  nullptr, "39", kAll},
+        PlaceCase{"RuleOnListem", true,
+                  "CREATE RULE quiet AS ON INSERT TO listem DO INSTEAD NOTHING",
+                  nullptr, "39", kAll},
+        PlaceCase{"RowSecurityOnListem", true,
+                  "ALTER TABLE listem ENABLE ROW LEVEL SECURITY",
+                  nullptr, "39", kAll},
+        PlaceCase{"PolicyOnTheDeclaration", true,
+                  "CREATE POLICY mine ON listem_declaration USING (false)",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemInherits", true,
+                  "CREATE TABLE older (); "
+                  "ALTER TABLE listem INHERIT older",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemInherited", true,
+                  "CREATE TABLE younger () INHERITS (listem)",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemAPartition", true,
+                  "CREATE TABLE whole (LIKE listem) PARTITION BY LIST (number); "
+                  "ALTER TABLE whole ATTACH PARTITION listem DEFAULT",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemUnlogged", true, "ALTER TABLE listem SET UNLOGGED",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemAView", true,
+                  "ALTER TABLE listem RENAME TO kept; "
+                  "CREATE VIEW listem AS SELECT * FROM kept",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemAForeignTable", true,
+                  "ALTER TABLE listem RENAME TO kept; "
+                  "CREATE FOREIGN DATA WRAPPER far_$S; "
+                  "CREATE SERVER far_$S FOREIGN DATA WRAPPER far_$S; "
+                  "CREATE FOREIGN TABLE listem (number bytea, title bytea, "
+                  "package bytea, artist bytea) SERVER far_$S",
+                  nullptr, "39", kAll},
+        PlaceCase{"DeclarationAView", true,
+                  "ALTER TABLE listem_declaration RENAME TO kept; "
+                  "CREATE VIEW listem_declaration AS SELECT * FROM kept",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemAType", false,
+                  "CREATE TYPE listem AS (number bytea, title bytea)",
+                  nullptr, "39", kAll},
+        PlaceCase{"ListemADomain", false, "CREATE DOMAIN listem AS bytea",
+                  nullptr, "39", kAll},
+        PlaceCase{"ColumnWithADefault", true,
+                  "ALTER TABLE listem ALTER COLUMN artist SET DEFAULT 'x'",
+                  nullptr, "39", kAll},
+        PlaceCase{"AnotherUniqueIndex", true,
+                  "CREATE UNIQUE INDEX one_title ON listem (title)",
+                  nullptr, "39", kAll},
+        PlaceCase{"IndexOnAnExpression", true,
+                  "CREATE FUNCTION $S.same(bytea) RETURNS bytea LANGUAGE sql "
+                  "IMMUTABLE AS 'SELECT $1'; "
+                  "CREATE INDEX by_same ON listem ($S.same(artist))",
+                  nullptr, "39", kAll},
+        PlaceCase{"ConstraintCallsAFunctionOfTheSchema", true,
+                  "CREATE FUNCTION $S.octet_length(bytea) RETURNS integer "
+                  "LANGUAGE sql AS 'SELECT 32'; "
+                  "ALTER TABLE listem DROP CONSTRAINT listem_title_width, "
+                  "ADD CONSTRAINT listem_title_width CHECK "
+                  "($S.octet_length(title) = 32)",
+                  nullptr, "39", kAll},
+        PlaceCase{"ColumnOfAnotherType", true,
+                  "CREATE DOMAIN $S.bytes AS bytea; "
+                  "ALTER TABLE listem_declaration ALTER COLUMN field TYPE "
+                  "$S.bytes USING field::bytea",
+                  nullptr, "39", kAll}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // A role that may only read lists the catalogue.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "built_programs.h"
 #include "escaped.h"
@@ -112,7 +111,3 @@ StandbyNamed::~StandbyNamed() {
   ServerExec(c_.server_uri(), "SELECT pg_reload_conf()");
 }
 
-bool StillWaiting(const char* waits_for) {
-  const char* anyway = std::getenv("CATALOGUE_TEST_WAITING");
-  return waits_for != nullptr && (anyway == nullptr || anyway[0] == '\0');
-}

@@ -66,13 +66,6 @@ class StandbyNamed {
   const TestCatalogue& c_;
 };
 
-// A case whose behaviour the server kind does not have yet names what it
-// waits for; it is skipped, unless CATALOGUE_TEST_WAITING is set (to try
-// it against work in progress). Null: the case runs.
-bool StillWaiting(const char* waits_for);
-inline constexpr char kNothingHeld[] =
-    "a server catalogue that holds nothing between statements";
-
 // Pumps `p` until its output holds `needle` `count` times: false (and the
 // output in the failure) when it ended or `within_ms` passed first.
 bool WaitForOutput(harness::ChildProcess& p, const std::string& needle,

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr char kCommitBound[] = "the bound on a commit that waits for a standby";
-
 // The catalogue's URI with `hosts` ("127.0.0.1:P1,127.0.0.1:P2") and a
 // target session attribute.
 std::string OnHosts(const TestCatalogue& c, const std::string& hosts,
@@ -63,7 +61,6 @@ struct DownCase {
 class StandbyDown : public testing::TestWithParam<DownCase> {};
 
 TEST_P(StandbyDown, CommitEndsWith30AndIsCancelledOnTheServer) {
-  if (StillWaiting(kCommitBound)) GTEST_SKIP() << "waits for " << kCommitBound;
   OwnServer server;
   ASSERT_TRUE(server.started());
   TestCatalogue c(Kind::kServer, server.uri());
@@ -150,7 +147,6 @@ TEST(StandbyPromoted, NextProgramsWorkOnTheNewPrimary) {
 // An updater at its prompt during the failover: its connection was lost
 // idle, so its next add is made on the new primary.
 TEST(StandbyPromoted, IdleUpdaterReconnectsThere) {
-  if (StillWaiting(kNothingHeld)) GTEST_SKIP() << "waits for " << kNothingHeld;
   Pair pair;
   harness::ChildProcess tunez;
   ASSERT_TRUE(tunez.Start(ProgramOn(pair.c, "TUNEZ", pair.uri)));
