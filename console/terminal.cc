@@ -82,8 +82,8 @@ class Hold {
   // Safe inside a signal handler.
   void GiveBack();
   void TakeIfForeground();
+  static struct sigaction StopAction();
   void InstallStop();
-  void InstallEnding(int sig, const struct sigaction& action);
 
   static void OnEnding(int sig);
   static void OnStop(int sig);
@@ -107,10 +107,6 @@ Hold g_hold;
 // A stack overflow still reaches the crash handler.
 alignas(16) char g_signal_stack[64 * 1024];
 
-// A signal ignored by whoever started the run stays ignored.
-void Hold::InstallEnding(int sig, const struct sigaction& action) {
-  if (!IgnoredAtStart(sig)) sigaction(sig, &action, nullptr);
-}
 
 void Hold::Start(bool only_for_a_screen) {
   if (started_) return;
@@ -126,16 +122,21 @@ void Hold::Start(bool only_for_a_screen) {
     ours.ss_size = sizeof g_signal_stack;
     sigaltstack(&ours, nullptr);
   }
+  // None of them arrives while its handler is put in: a signal that
+  // whoever started the run ignores stays ignored, and is not handled
+  // meanwhile.
+  sigset_t handled = HandledSignals(), before;
+  sigprocmask(SIG_BLOCK, &handled, &before);
   struct sigaction action = {};
-  action.sa_mask = HandledSignals();
+  action.sa_mask = handled;
   sigaddset(&action.sa_mask, SIGTTOU);
   // No SA_RESTART: a wait cut short by a stop or a continue comes back with
   // EINTR, so a key half read (ESC and the rest) is waited for again.
   action.sa_handler = OnEnding;
   sigset_t ending = EndingSignals();
   for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&ending, sig) == 1) InstallEnding(sig, action);
-  if (!IgnoredAtStart(SIGTSTP)) InstallStop();
+    if (sigismember(&ending, sig) == 1) InstallUnlessIgnored(sig, action);
+  InstallUnlessIgnored(SIGTSTP, StopAction());
   struct sigaction resume = {};
   sigemptyset(&resume.sa_mask);
   resume.sa_handler = OnContinue;
@@ -144,9 +145,11 @@ void Hold::Start(bool only_for_a_screen) {
   action.sa_sigaction = OnCrash;
   for (int i = 0; i < kCrashSignalCount; ++i)
     sigaction(kCrashSignals[i], &action, &crash_previous_[i]);
-  // Whoever started the run may have left these blocked: they would then
-  // wait for ever instead of ending it.
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  // Whoever started the run may have left the ending signals blocked: they
+  // would then wait for ever instead of ending it.
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&ending, sig) == 1) sigdelset(&before, sig);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 
   termios own;
   if (fd >= 0 && tcgetattr(fd, &own) == 0) {
@@ -227,11 +230,16 @@ void Hold::TakeIfForeground() {
   Take();
 }
 
-void Hold::InstallStop() {
+struct sigaction Hold::StopAction() {
   struct sigaction action = {};
   action.sa_mask = HandledSignals();
   sigaddset(&action.sa_mask, SIGTTOU);
   action.sa_handler = OnStop;
+  return action;
+}
+
+void Hold::InstallStop() {
+  struct sigaction action = StopAction();
   sigaction(SIGTSTP, &action, nullptr);
 }
 

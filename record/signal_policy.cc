@@ -14,6 +14,16 @@ constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,
 bool g_ignored_at_start[NSIG];
 void (*volatile g_urgent_step)() = nullptr;
 
+// The action `sig` had before `action` took its place; one that ignored
+// it is put back and noted.
+void InstallLearning(int sig, const struct sigaction& action) {
+  struct sigaction old;
+  if (sigaction(sig, &action, &old) != 0) return;
+  g_ignored_at_start[sig] = !(old.sa_flags & SA_SIGINFO) &&
+                            old.sa_handler == SIG_IGN;
+  if (g_ignored_at_start[sig]) sigaction(sig, &old, nullptr);
+}
+
 }  // namespace
 
 sigset_t EndingSignals() {
@@ -32,14 +42,15 @@ sigset_t HandledSignals() {
 }
 
 void TakeSignalsOver() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction old;
-    g_ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 &&
-                              !(old.sa_flags & SA_SIGINFO) &&
-                              old.sa_handler == SIG_IGN;
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore = {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  InstallLearning(SIGPIPE, ignore);
+  InstallLearning(SIGXFSZ, ignore);
+}
+
+void InstallUnlessIgnored(int sig, const struct sigaction& action) {
+  if (sig > 0 && sig < NSIG) InstallLearning(sig, action);
 }
 
 bool IgnoredAtStart(int sig) {

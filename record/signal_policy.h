@@ -28,11 +28,18 @@ sigset_t EndingSignals();
 // The ending signals, and the stop and continue of a job.
 sigset_t HandledSignals();
 
-// Done once, as the run starts: notes which signals whoever started the
-// run ignores, then ignores SIGPIPE and SIGXFSZ.
+// Done once, as the run starts: ignores SIGPIPE and SIGXFSZ, noting
+// whether whoever started the run ignored them.
 void TakeSignalsOver();
 
-// True when `sig` was ignored when the run started (as under nohup).
+// Gives `sig` `action`, unless whoever started the run ignores it: then it
+// stays ignored, and that is noted. One call of sigaction for a signal
+// taken over; the caller blocks `sig` around it, so that it cannot arrive
+// while `action` stands in for an ignoring.
+void InstallUnlessIgnored(int sig, const struct sigaction& action);
+
+// True when `sig` was found ignored as the run took it over (as under
+// nohup): SIGPIPE, SIGXFSZ and the signals given to InstallUnlessIgnored.
 bool IgnoredAtStart(int sig);
 
 // Puts the default action of `sig` back and raises it, let in even where

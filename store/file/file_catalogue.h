@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "catalogue_kind.h"
+#include "file/file_first_look.h"
 #include "file/file_open_checks.h"
 #include "file/file_sql.h"
 #include "file/file_statement.h"
@@ -108,6 +109,7 @@ class FileCatalogue final : public CatalogueKind {
  private:
   // file_open.cc: the steps of one attempt at the open.
   FileStatus OpenOnce(bool* again);
+  bool LookAsBytes(const FilePlace& place, FirstLook* look);
   FileStatus StartEngineOn(const FilePlace& place, bool logged);
 
   // file_connection.cc.

@@ -10,6 +10,7 @@
 #include "catalogue_kind.h"
 #include "file/file_catalogue.h"
 #include "file/file_connection.h"
+#include "file/file_declaration_bytes.h"
 #include "file/file_first_look.h"
 #include "file/file_fresh.h"
 #include "file/file_open_checks.h"
@@ -199,9 +200,10 @@ FileStatus FileCatalogue::OpenOnce(bool* again) {
     return StatusOfFinding(Finding::kSideFileUntrusted);
   bool looked_foreign = false;
   FirstLook look{FirstLook::kNotCatalogue};
-  if (status.Ok()) {
+  if (status.Ok() && !LookAsBytes(place, &look)) {
     status = LookFirst(place, &look);
     looked_foreign = status == kNotCatalogue;
+    if (status.Ok()) status = Connect(place, &lock_wait_, &db_);
   }
   if (status.Ok()) status = StartEngineOn(place, look.logged);
   if (status.Ok())
@@ -220,11 +222,31 @@ FileStatus FileCatalogue::OpenOnce(bool* again) {
   return MakeCatalogue(path_, place);
 }
 
-// Opens the engine on the file at `place`, notes whether a journal stands
-// beside it, lets the engine recover (`logged`: an earlier version's log
-// mode) and takes what the mode needs.
+// The first look made through this handle's own connection, before the
+// engine has read anything but the header: the file's header and
+// declaration read as bytes through the engine's handle on it. True, with
+// *look a catalogue's, when they show one in rollback mode; otherwise the
+// connection is closed again and the look is left to LookFirst.
+bool FileCatalogue::LookAsBytes(const FilePlace& place, FirstLook* look) {
+  GuardEngineOpens(place.st);
+  bool logged = false;
+  if (Connect(place, &lock_wait_, &db_).Ok() && EngineLastOpened(place.st) &&
+      ReadHeader(db_.get(), look->header) == SQLITE_OK &&
+      CatalogueHeader(look->header, &logged) && !logged &&
+      DeclarationInBytes(EngineFile(db_.get()), look->header)) {
+    look->what = FirstLook::kCatalogue;
+    return true;
+  }
+  db_.reset();
+  std::memset(look->header, 0, sizeof look->header);
+  return false;
+}
+
+// With the engine open on the file at `place`: notes whether a journal
+// stands beside it, lets the engine recover (`logged`: an earlier
+// version's log mode) and takes what the mode needs.
 FileStatus FileCatalogue::StartEngineOn(const FilePlace& place, bool logged) {
-  FileStatus status = Connect(place, &lock_wait_, &db_);
+  FileStatus status = kSuccess;
   SidePath journal;
   struct stat journal_st;
   journal_found_ = SideFileName(place.real, "-journal", journal) &&

@@ -47,6 +47,10 @@ TEST_P(Count, AnotherCountThanOneIs30) {
   program.QueueInput(p.change);
   TimedRun run = WaitTimed(program, harness::NowMs(), 20000);
   ExpectStatus(run, "30", p.program);
+  // The schema is named on the third line of a failure after the open too.
+  EXPECT_EQ(0u,
+            ThirdLine(run.result.err).find("schema \"" + c.schema() + "\": "))
+      << harness::Escaped(run.result.err);
   EXPECT_NE(std::string::npos,
             ThirdLine(run.result.err).find(std::string(p.count) + " items"))
       << harness::Escaped(run.result.err);

@@ -10,16 +10,31 @@
 #                                                          the pooler's port
 #   pg_test_pooler.sh stop DIR                             stopped and removed
 set -euo pipefail
+# No daemon started here keeps a descriptor of its caller: a lock held
+# around a test run would otherwise outlive the run in a server left over.
+for fd in /proc/$$/fd/*; do
+  fd=${fd##*/}
+  if [ "$fd" -gt 2 ] && [ "$fd" -ne 255 ]; then eval "exec $fd>&-" 2>/dev/null || true; fi
+done
 action=$1
 dir=$2
 shift 2
 
+# Runs the pooler itself, with no fork in between, so that its process id
+# is known at once (a pooler that forks itself away writes its id later).
 as_pooler() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
+    exec setpriv --reuid=postgres --regid=postgres --init-groups -- "$@"
   else
-    "$@"
+    exec "$@"
   fi
+}
+
+# Running, and not a zombie that its parent has yet to reap.
+alive() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || true)
+  [ -n "$state" ] && [ "$state" != Z ]
 }
 
 case $action in
@@ -27,7 +42,7 @@ case $action in
     mode=$1
     server_port=$2
     shift 2
-    command -v pgbouncer >/dev/null || [ -x /usr/sbin/pgbouncer ] ||
+    [ -x /usr/sbin/pgbouncer ] ||
       { echo "no pooler installed (apt-get install pgbouncer)" >&2; exit 1; }
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -51,22 +66,21 @@ pool_mode = $mode
 default_pool_size = 2
 max_client_conn = 200
 logfile = $dir/log
-pidfile = $dir/pid
 EOF
       [ "$(id -u)" -ne 0 ] || chown -R postgres: "$dir"
-      rm -f "$dir/pid"
-      if as_pooler /usr/sbin/pgbouncer -q -d "$dir/pgbouncer.ini" 2>>"$dir/start.log"; then
-        # Up once it listens; a port taken ends it at once.
-        for wait in $(seq 50); do
-          grep -q "listening on 127.0.0.1:$port" "$dir/log" 2>/dev/null && {
-            echo "$port" >"$dir/port"
-            exit 0
-          }
-          [ -s "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
-          sleep 0.1
-        done
-      fi
-      [ -s "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+      (as_pooler /usr/sbin/pgbouncer -q "$dir/pgbouncer.ini") </dev/null >>"$dir/start.log" 2>&1 &
+      pid=$!
+      echo "$pid" >"$dir/pid"
+      # Up once it listens; a port taken ends it at once.
+      for wait in $(seq 100); do
+        if grep -q "listening on 127.0.0.1:$port" "$dir/log" 2>/dev/null; then
+          echo "$port" >"$dir/port"
+          exit 0
+        fi
+        alive "$pid" || break
+        sleep 0.05
+      done
+      kill -9 "$pid" 2>/dev/null || true
     done
     echo "the test pooler did not start; its log:" >&2
     cat "$dir/log" "$dir/start.log" >&2 || true
@@ -77,9 +91,7 @@ EOF
       pid=$(cat "$dir/pid")
       kill "$pid" 2>/dev/null || true
       for wait in $(seq 100); do
-        # Gone, or a zombie that its new parent has yet to reap.
-        state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
-        [ -n "$state" ] && [ "$state" != Z ] || break
+        alive "$pid" || break
         sleep 0.02
       done
       kill -9 "$pid" 2>/dev/null || true

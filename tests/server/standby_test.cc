@@ -12,6 +12,7 @@
 
 #include "both_kinds.h"
 #include "escaped.h"
+#include "file_report.h"
 #include "site_programs.h"
 #include "test_server.h"
 
@@ -82,6 +83,10 @@ TEST_P(StandbyDown, CommitEndsWith30AndIsCancelledOnTheServer) {
     TimedRun run = WaitTimed(tunez, sent, 30000);
     ExpectStatus(run, "30", "TUNEZ");
     EXPECT_LE(run.took_ms, 15000);
+    // The server's own words on the wait (its messages are in English).
+    EXPECT_NE(std::string::npos,
+              ThirdLine(run.result.err).find("synchronous replication"))
+        << harness::Escaped(run.result.err);
   }
   EXPECT_TRUE(UntilWaiting(c, "TUNEZ", 0, 2000)) << "the wait was left on the server";
   EXPECT_EQ(std::vector<std::string>{"on"},
