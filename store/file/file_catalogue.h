@@ -11,34 +11,17 @@
 #include <optional>
 
 #include "catalogue_kind.h"
+#include "file/file_cursor.h"
 #include "file/file_first_look.h"
 #include "file/file_open_checks.h"
 #include "file/file_sql.h"
 #include "file/file_statement.h"
 #include "keyed_file.h"
 #include "lock_wait.h"
+#include "read_position.h"
 #include "unique_fd.h"
 
 namespace catalogue {
-
-// The statements of one key order, as kKeyOrderSql names them.
-struct KeyOrderStatements {
-  SqliteStmt seek, from, after, last;
-};
-
-// One of the four, by its name in both.
-struct OrderQuery {
-  SqliteStmt KeyOrderStatements::*statement;
-  SqlText KeyOrderSql::*sql;
-};
-inline constexpr OrderQuery kSeek{&KeyOrderStatements::seek,
-                                  &KeyOrderSql::seek};
-inline constexpr OrderQuery kFrom{&KeyOrderStatements::from,
-                                  &KeyOrderSql::from};
-inline constexpr OrderQuery kAfter{&KeyOrderStatements::after,
-                                   &KeyOrderSql::after};
-inline constexpr OrderQuery kLast{&KeyOrderStatements::last,
-                                  &KeyOrderSql::last};
 
 // Every statement a handle keeps prepared from its first use to its close,
 // where they are finalized together.
@@ -75,10 +58,16 @@ class FileCatalogue final : public CatalogueKind {
 
   // An updater leaves a single file at rest; a reader writes nothing.
   void Close() override;
-  FileStatus ReadNext(Listem& area) override;
+  FileStatus ReadNext(Listem& area) override {
+    return position_.ReadNext(area);
+  }
   FileStatus Start(Key start_key, Rel rel, std::size_t len,
-                   const Listem& area) override;
-  FileStatus StartLast(Key start_key) override;
+                   const Listem& area) override {
+    return position_.Start(start_key, rel, len, area);
+  }
+  FileStatus StartLast(Key start_key) override {
+    return position_.StartLast(start_key);
+  }
   FileStatus Write(const Listem& area) override { return Store(false, area); }
   FileStatus Rewrite(const Listem& area) override { return Store(true, area); }
   FileStatus Delete(const Listem& area) override;
@@ -107,6 +96,9 @@ class FileCatalogue final : public CatalogueKind {
   static void FinishHeld();
 
  private:
+  // The cursor readies its statements here and maps their failures.
+  friend class FileCursor;
+
   // file_open.cc: the steps of one attempt at the open.
   FileStatus OpenOnce(bool* again);
   bool LookAsBytes(const FilePlace& place, FirstLook* look);
@@ -118,13 +110,6 @@ class FileCatalogue final : public CatalogueKind {
   FileStatus Engine(int rc, int step_errno = 0) const;
   // `stmt` made ready with `sql`, or null with *status set.
   SqliteStmt* Ready(SqliteStmt& stmt, SqlText sql, FileStatus* status);
-
-  // file_read_position.cc. Park leaves no read pending on the cursor.
-  void Park();
-  // Statement `query` of the order of `by`, ready, or null with *status.
-  SqliteStmt* Ready(Key by, OrderQuery query, FileStatus* status);
-  FileStatus Step(Listem& item);
-  void BindPlace(SqliteStmt* stmt, const Listem& item);
 
   // file_emptying.cc. Puts the fresh catalogue in place, holding `item`
   // when one is given; "00" or the status of the failure, which leaves the
@@ -173,18 +158,10 @@ class FileCatalogue final : public CatalogueKind {
   EngineConnection db_;
   std::optional<FileStatements> statements_{std::in_place};
 
-  // The read position: the key of reference and where the next read goes
-  // on from. `cursor_` streams the current order; a change parks it (resets
-  // it, so no read is pending while the change commits) and the next read
-  // seeks again from `last_`.
-  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
-  Key key_ = Key::kNumber;
-  Position position_ = Position::kBeforeFirst;
-  Listem last_{};
-  SqliteStmt* cursor_ = nullptr;
-  // Values bound to the cursor; the engine reads them in place.
-  Listem place_{};
-  unsigned char bound_[32] = {};
+  // The read position, over the statements of the key orders; a change
+  // parks it, so no read is pending while the change commits.
+  FileCursor cursor_{*this};
+  ReadPosition position_{cursor_};
 };
 
 }  // namespace catalogue

@@ -29,7 +29,7 @@ FileStatus FileCatalogue::Store(bool replace, const Listem& area) {
   if (emptying_ && !replace) return Empty(&area);
   FileStatus status = EmptyFirst();
   if (!status.Ok()) return status;
-  Park();
+  position_.Park();
   bool duplicate = false;
   status = Duplicates(area, &duplicate);
   if (!status.Ok()) return status;
@@ -54,7 +54,7 @@ void FileCatalogue::BindItem(SqliteStmt* stmt, const Listem& area) {
 FileStatus FileCatalogue::Delete(const Listem& area) {
   FileStatus status = EmptyFirst();
   if (!status.Ok()) return status;
-  Park();
+  position_.Park();
   SqliteStmt* stmt = Ready(statements_->remove, kRemoveSql, &status);
   if (stmt == nullptr) return status;
   stmt->BindBytes(1, area.number, sizeof area.number);

@@ -75,7 +75,7 @@ FileCatalogue::FileCatalogue(const char* path, Mode mode,
 // emptying to the next open in this run; any other handle empties what is
 // still to be emptied, quietly like the rest of the close.
 void FileCatalogue::Close() {
-  cursor_ = nullptr;
+  position_.Park();
   statements_.reset();
   if (emptying_ && mode_ == Mode::kOutput && Hold()) return;
   EmptyFirst();

@@ -15,7 +15,7 @@
 namespace catalogue {
 
 FileStatus FileCatalogue::Empty(const Listem* item) {
-  Park();
+  position_.Park();
   sqlite3* opened = nullptr;
   int rc = sqlite3_open_v2(":memory:", &opened,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);

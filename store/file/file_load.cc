@@ -20,7 +20,7 @@ FileStatus FileCatalogue::BeginLoad(bool* holds_items) {
   *holds_items = false;
   FileStatus status = EmptyFirst();
   if (!status.Ok()) return status;
-  Park();
+  position_.Park();
   int rc = RunSql(db_.get(), "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return Engine(rc);
   SqliteStmt* removal =

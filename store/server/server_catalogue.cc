@@ -113,9 +113,13 @@ void ServerCatalogue::AddMaking() {
   unit_.Add(kDeclareSql);
 }
 
+// The server says so in several ways, by which of its catalogs the clash
+// was found in first: a table (42P07), a type or another object of that
+// name (42710), or a row of its own catalogs (23505).
 bool ServerCatalogue::MadeMeanwhileAsFailed() const {
-  return std::strcmp(unit_.failed_sqlstate(), "42P07") == 0 ||
-         std::strcmp(unit_.failed_sqlstate(), "23505") == 0;
+  for (const char* state : {"42P07", "42710", "23505"})
+    if (std::strcmp(unit_.failed_sqlstate(), state) == 0) return true;
+  return false;
 }
 
 // TINIT's catalogue, in one transaction with its seed item: the two tables

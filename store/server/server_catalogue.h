@@ -13,10 +13,12 @@
 #include "catalogue_kind.h"
 #include "file_status.h"
 #include "keyed_file.h"
+#include "read_position.h"
 #include "record.h"
 #include "server/server_pq_library.h"
 #include "status_mapping.h"
 #include "server/server_connect.h"
+#include "server/server_cursor.h"
 #include "server/server_sql.h"
 #include "server/server_statement.h"
 
@@ -48,10 +50,19 @@ class ServerCatalogue : public CatalogueKind {
   // wrote last applies only while the server holds that item exactly as it
   // was then; of any other item, only while it holds the item in `area`.
   // Otherwise nothing changes and the status is "23".
-  FileStatus ReadNext(Listem& area) override;
+  FileStatus ReadNext(Listem& area) override {
+    FileStatus status = position_.ReadNext(area);
+    if (status.Ok()) {
+      seen_ = area;  // as the server held it, for a change of it next
+      have_seen_ = true;
+    }
+    return status;
+  }
   FileStatus Start(Key key, Rel rel, std::size_t len,
-                   const Listem& area) override;
-  FileStatus StartLast(Key key) override;
+                   const Listem& area) override {
+    return position_.Start(key, rel, len, area);
+  }
+  FileStatus StartLast(Key key) override { return position_.StartLast(key); }
   FileStatus Write(const Listem& area) override;
   FileStatus Rewrite(const Listem& area) override;
   FileStatus Delete(const Listem& area) override;
@@ -78,15 +89,6 @@ class ServerCatalogue : public CatalogueKind {
   int AddLookAgain();
   FileStatus AfterLookAgain(int look, Mode mode, FileStatus status);
 
-  // server_read_position.cc: pages of items in the current key order.
-  enum class Position { kBeforeFirst, kPending, kAfterItem, kNone };
-  enum class Query { kSeek, kFrom, kAfter, kLast };
-  FileStatus Fetch(Query query, const char* value, std::size_t len);
-  FileStatus NextOfPage(Listem& item);
-  // Asks for the page after a full one while its items are read.
-  void SendNextPage();
-  FileStatus TakeNextPage();
-  void Park();
   // server_changes.cc.
   enum class Changing { kWrite, kRewrite, kDelete };
   FileStatus Change(Changing changing, const Listem& area);
@@ -98,27 +100,18 @@ class ServerCatalogue : public CatalogueKind {
   const PqLibrary* pq_ = nullptr;
   PgConnection conn_;
   Mode mode_ = Mode::kInput;
-  // The unit of the call under way, and the page asked for ahead.
+  // The unit of the call under way.
   ServerUnit unit_{&conn_};
-  ServerUnit next_page_{&conn_};
 
   // The item this program read or wrote last, as the server held it then.
   Listem seen_{};
   bool have_seen_ = false;
 
-  Key key_ = Key::kNumber;
-  Position position_ = Position::kBeforeFirst;
-  Listem last_{};
-  // The page read last, the next row of it to hand out, and whether the
-  // server had more rows than the page took.
-  PgResult page_;
-  bool have_page_ = false;
-  int next_row_ = 0;
-  bool page_full_ = false;
-  int page_size_ = 0;
-  // The next page was asked for, of this size, and not yet taken.
-  bool sent_ = false;
-  int sent_size_ = 0;
+  // The read position, over pages of items of the current key order; a
+  // change parks it, so the next read fetches as the server holds the
+  // items then.
+  ServerCursor cursor_{&conn_, unit_};
+  ReadPosition position_{cursor_};
 
   // The items of a load not yet sent, end to end: a batch is one statement
   // and one round trip, and the memory a load takes is this, however many

@@ -14,7 +14,7 @@ namespace catalogue {
 FileStatus ServerCatalogue::Change(Changing changing, const Listem& area) {
   // The read position's page is dropped first: the next read goes on from
   // where it was, as the server has the items then.
-  Park();
+  position_.Park();
   const Listem& known =
       changing != Changing::kWrite && have_seen_ &&
               std::memcmp(seen_.number, area.number, sizeof area.number) == 0

@@ -22,7 +22,7 @@ FileStatus ServerCatalogue::LoadFailed(FileStatus status) {
 }
 
 FileStatus ServerCatalogue::BeginLoad(bool* holds_items) {
-  Park();
+  position_.Park();
   *holds_items = false;
   batched_ = 0;
   const char* values[4] = {kSeed.number, kSeed.title, kSeed.package,

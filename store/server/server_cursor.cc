@@ -1,9 +1,5 @@
-// The read position of a catalogue on a server: the same states as the
-// file kind's, with the items of the current order fetched a page at a
-// time (small first, so that a title search is one small round trip, then
-// larger, so that a listing takes few). From the second page on, once a
-// page came full the next is asked for at once, so the server reads it
-// while the program shows this one.
+#include "server/server_cursor.h"
+
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -12,7 +8,7 @@
 
 #include "key_bounds.h"
 #include "run_end.h"
-#include "server/server_catalogue.h"
+#include "server/server_sql.h"
 
 namespace catalogue {
 namespace {
@@ -36,7 +32,7 @@ bool CopyRow(const PgResult& page, int row, Listem& item) {
 
 }  // namespace
 
-void ServerCatalogue::Park() {
+void ServerCursor::Park() {
   // Nothing else can be sent while a page is on its way; a page that did
   // not come is asked for again when it is needed.
   if (sent_) {
@@ -46,22 +42,18 @@ void ServerCatalogue::Park() {
   }
   sent_ = false;
   page_ = PgResult();
-  have_page_ = false;
   next_row_ = 0;
   page_full_ = false;
 }
 
-// Runs `query` of the current order from `value` (len bytes; for kFrom and
-// kAfter, `last_`'s number too) and keeps its rows as the page.
-FileStatus ServerCatalogue::Fetch(Query query, const char* value,
-                                  std::size_t len) {
+FileStatus ServerCursor::Fetch(Query query, const char* value,
+                               std::size_t len, const char* number) {
   Park();
   const ServerOrderSql& order = kServerOrderSql[KeyIndex(key_)];
   SqlText sql = query == Query::kSeek    ? order.seek
                 : query == Query::kFrom  ? order.from
                 : query == Query::kAfter ? order.after
                                          : order.last;
-  if (query == Query::kSeek) page_size_ = kFirstPage;
   std::uint32_t limit = htonl(static_cast<std::uint32_t>(page_size_));
   const char* values[3] = {value, nullptr, nullptr};
   int lengths[3] = {static_cast<int>(len), 0, 0};
@@ -73,8 +65,8 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
     lengths[1] = sizeof limit;
     count = 2;
   } else if (query != Query::kLast) {
-    values[1] = last_.number;
-    lengths[1] = sizeof last_.number;
+    values[1] = number;
+    lengths[1] = sizeof(Listem::number);
     values[2] = reinterpret_cast<const char*>(&limit);
     lengths[2] = sizeof limit;
     count = 3;
@@ -89,7 +81,6 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
   page_full_ = query != Query::kLast && page.Rows() >= page_size_;
   if (page_size_ < kLargestPage) page_size_ *= 4;
   page_ = std::move(page);
-  have_page_ = true;
   // A search reads one page, mostly one item of it; a reading that went on
   // past its first page is a listing.
   if (page_full_ && query != Query::kSeek) SendNextPage();
@@ -97,7 +88,7 @@ FileStatus ServerCatalogue::Fetch(Query query, const char* value,
 }
 
 // The page after the last item of this full one, in the current order.
-void ServerCatalogue::SendNextPage() {
+void ServerCursor::SendNextPage() {
   int row = page_.Rows() - 1;
   int column = KeyIndex(key_);  // the key's column: number, title, package
   std::uint32_t limit = htonl(static_cast<std::uint32_t>(page_size_));
@@ -122,7 +113,7 @@ void ServerCatalogue::SendNextPage() {
 }
 
 // The page SendNextPage asked for, as the page.
-FileStatus ServerCatalogue::TakeNextPage() {
+FileStatus ServerCursor::TakeNextPage() {
   sent_ = false;
   FileStatus status = next_page_.Take(Phase::kOperation);
   if (!status.Ok()) return status;
@@ -135,19 +126,56 @@ FileStatus ServerCatalogue::TakeNextPage() {
   return kSuccess;
 }
 
-// The next row of the page into `item`: "00", "10" when the order has no
-// more (a page that was not full was the last), or a failure.
-FileStatus ServerCatalogue::NextOfPage(Listem& item) {
+// Each seek starts with a small page: a search reads one page, mostly one
+// item of it.
+FileStatus ServerCursor::SeekFrom(Key key, const unsigned char* bound,
+                                  std::size_t len) {
+  key_ = key;
+  page_size_ = kFirstPage;
+  return Fetch(Query::kSeek, reinterpret_cast<const char*>(bound), len,
+               nullptr);
+}
+
+FileStatus ServerCursor::SeekAt(Key key, const Listem& item) {
+  key_ = key;
+  page_size_ = kFirstPage;
+  return Fetch(Query::kFrom, FieldOf(item, key_), Declaration(key_).length,
+               item.number);
+}
+
+FileStatus ServerCursor::SeekAfter(Key key, const Listem& item) {
+  key_ = key;
+  page_size_ = kFirstPage;
+  return Fetch(Query::kAfter, FieldOf(item, key_), Declaration(key_).length,
+               item.number);
+}
+
+FileStatus ServerCursor::SeekLast(Key key) {
+  key_ = key;
+  return Fetch(Query::kLast, nullptr, 0, nullptr);
+}
+
+// The next row of the page: when it is used up, a page that was not full
+// was the last; else the next page, asked for ahead or fetched now.
+FileStatus ServerCursor::Next(Listem& item) {
   if (next_row_ >= page_.Rows()) {
     if (!page_full_) {
       Park();
       return kAtEnd;
     }
-    const KeyDeclaration& k = Declaration(key_);
-    FileStatus status = sent_ ? TakeNextPage()
-                              : Fetch(Query::kAfter, FieldOf(last_, key_),
-                                      k.length);
-    if (!status.Ok()) return status;
+    FileStatus status = kSuccess;
+    if (sent_) {
+      status = TakeNextPage();
+    } else {
+      Listem last;  // the item handed out last, the page's last row
+      CopyRow(page_, page_.Rows() - 1, last);
+      status = Fetch(Query::kAfter, FieldOf(last, key_),
+                     Declaration(key_).length, last.number);
+    }
+    if (!status.Ok()) {
+      Park();
+      return status;
+    }
     if (page_.Rows() == 0) {
       Park();
       return kAtEnd;
@@ -158,82 +186,6 @@ FileStatus ServerCatalogue::NextOfPage(Listem& item) {
     return StatusOfFinding(Finding::kDamagedField);
   }
   ++next_row_;
-  return kSuccess;
-}
-
-FileStatus ServerCatalogue::ReadNext(Listem& area) {
-  FileStatus status = kSuccess;
-  const KeyDeclaration& k = Declaration(key_);
-  switch (position_) {
-    case Position::kNone:
-      return kNoReadPosition;
-    case Position::kPending:
-      if (have_page_) break;  // Start already took `last_` from its page
-      page_size_ = kFirstPage;
-      status = Fetch(Query::kFrom, FieldOf(last_, key_), k.length);
-      if (status.Ok()) status = NextOfPage(last_);
-      break;
-    case Position::kBeforeFirst:
-      key_ = Key::kNumber;
-      status = Fetch(Query::kSeek, "", 0);
-      if (status.Ok()) status = NextOfPage(last_);
-      break;
-    case Position::kAfterItem:
-      if (!have_page_) {
-        // A change dropped the page: the order goes on after `last_`.
-        page_size_ = kFirstPage;
-        status = Fetch(Query::kAfter, FieldOf(last_, key_), k.length);
-      }
-      if (status.Ok()) status = NextOfPage(last_);
-      break;
-  }
-  if (!status.Ok()) {
-    position_ = Position::kNone;
-    return status;
-  }
-  area = last_;
-  seen_ = last_;
-  have_seen_ = true;
-  position_ = Position::kAfterItem;
-  return kSuccess;
-}
-
-FileStatus ServerCatalogue::Start(Key start_key, Rel rel, std::size_t len,
-                                  const Listem& area) {
-  Park();
-  position_ = Position::kNone;
-  key_ = start_key;
-  const KeyDeclaration& k = Declaration(key_);
-  if (len > k.length) len = k.length;
-  unsigned char bound[32];
-  if (!StartBound(rel, FieldOf(area, key_), len, bound)) return kNotFound;
-
-  FileStatus status =
-      Fetch(Query::kSeek, reinterpret_cast<const char*>(bound), len);
-  if (status.Ok()) status = NextOfPage(last_);
-  if (status.AtEnd()) return kNotFound;
-  if (!status.Ok()) return status;
-  if (rel == Rel::kEqual &&
-      std::memcmp(FieldOf(last_, key_), FieldOf(area, key_), len) != 0) {
-    Park();
-    return kNotFound;
-  }
-  position_ = Position::kPending;
-  return kSuccess;
-}
-
-FileStatus ServerCatalogue::StartLast(Key start_key) {
-  Park();
-  position_ = Position::kNone;
-  key_ = start_key;
-  FileStatus status = Fetch(Query::kLast, nullptr, 0);
-  if (status.Ok()) status = NextOfPage(last_);
-  // The next read seeks forward from this item.
-  Park();
-  if (status.AtEnd()) return kNotFound;
-  if (!status.Ok()) return status;
-  position_ = Position::kPending;
-  page_size_ = kFirstPage;
   return kSuccess;
 }
 
