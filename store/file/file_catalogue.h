@@ -58,15 +58,19 @@ class FileCatalogue final : public CatalogueKind {
 
   // An updater leaves a single file at rest; a reader writes nothing.
   void Close() override;
+  // A catalogue still to be emptied is emptied before it is read.
   FileStatus ReadNext(Listem& area) override {
-    return position_.ReadNext(area);
+    FileStatus status = EmptyFirst();
+    return status.Ok() ? position_.ReadNext(area) : status;
   }
   FileStatus Start(Key start_key, Rel rel, std::size_t len,
                    const Listem& area) override {
-    return position_.Start(start_key, rel, len, area);
+    FileStatus status = EmptyFirst();
+    return status.Ok() ? position_.Start(start_key, rel, len, area) : status;
   }
   FileStatus StartLast(Key start_key) override {
-    return position_.StartLast(start_key);
+    FileStatus status = EmptyFirst();
+    return status.Ok() ? position_.StartLast(start_key) : status;
   }
   FileStatus Write(const Listem& area) override { return Store(false, area); }
   FileStatus Rewrite(const Listem& area) override { return Store(true, area); }

@@ -23,18 +23,20 @@ constexpr OrderQuery kFrom{&KeyOrderStatements::from, &KeyOrderSql::from};
 constexpr OrderQuery kAfter{&KeyOrderStatements::after, &KeyOrderSql::after};
 constexpr OrderQuery kLast{&KeyOrderStatements::last, &KeyOrderSql::last};
 
-// Copies the statement's current row into `item`; false when a stored
-// field is not a byte string of its width (a damaged file).
+// Copies the statement's current row into `item`, each field once, after
+// one length check a column; false, `item` untouched, when a stored field
+// is not a byte string of its width (a damaged file).
 bool CopyRow(sqlite3_stmt* s, Listem& item) {
   char* fields[] = {item.number, item.title, item.package, item.artist};
   const std::size_t widths[] = {sizeof item.number, sizeof item.title,
                                 sizeof item.package, sizeof item.artist};
+  const void* bytes[4];
   for (int i = 0; i < 4; ++i) {
-    const void* bytes = sqlite3_column_blob(s, i);
+    bytes[i] = sqlite3_column_blob(s, i);
     if (static_cast<std::size_t>(sqlite3_column_bytes(s, i)) != widths[i])
       return false;
-    std::memcpy(fields[i], bytes, widths[i]);
   }
+  for (int i = 0; i < 4; ++i) std::memcpy(fields[i], bytes[i], widths[i]);
   return true;
 }
 

@@ -450,13 +450,21 @@ TEST_F(KeyedFileTest, OutputEmptiesACatalogueAndReplacesAForeignFile) {
   KeyedFile file(kHandBack, path_.c_str());
   ASSERT_EQ("00", S(file.Open(Mode::kOutput, kSite)));
   ASSERT_EQ("00", S(file.Close(kSite)));
-  // Closed before any change, it is emptied by the next open in this run.
-  KeyedFile reader(kHandBack, path_.c_str());
-  ASSERT_EQ("00", S(reader.Open(Mode::kInput, kSite)));
-  Listem area;
-  EXPECT_EQ("10", S(reader.ReadNext(area, kSite)));
-  ASSERT_EQ("00", S(reader.Close(kSite)));
-  EXPECT_TRUE(Items(path_).empty());
+  // Closed before any change, it is emptied by the next open in this run,
+  // before anything is read; one for input-output takes it over.
+  for (Mode next : {Mode::kInput, Mode::kInputOutput}) {
+    if (next == Mode::kInputOutput) {
+      MakeCatalogue(kShelf);
+      ASSERT_EQ("00", S(file.Open(Mode::kOutput, kSite)));
+      ASSERT_EQ("00", S(file.Close(kSite)));
+    }
+    KeyedFile reader(kHandBack, path_.c_str());
+    ASSERT_EQ("00", S(reader.Open(next, kSite)));
+    Listem area;
+    EXPECT_EQ("10", S(reader.ReadNext(area, kSite)));
+    ASSERT_EQ("00", S(reader.Close(kSite)));
+    EXPECT_TRUE(Items(path_).empty());
+  }
   for (auto make : {MakeText, MakeForeign, MakeEmpty}) {
     unlink(path_.c_str());
     make(dir_.path(), path_);
