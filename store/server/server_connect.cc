@@ -2,10 +2,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/server_status.h"
@@ -31,11 +33,16 @@ std::string g_schema;
 const char* ReadUri(const PqLibrary& pq, const char* uri,
                     long long* timeout_ms) {
   UriSecrets secrets = SecretsOf(&pq, uri);
-  // Kept from every URI of the run: a message may come later from any.
-  g_secrets.insert(g_secrets.end(), secrets.read.begin(), secrets.read.end());
+  // Kept from every URI of the run, each once (a reconnect reads the same
+  // URI again): a message may come later from any.
+  auto keep = [](std::string secret) {
+    if (std::find(g_secrets.begin(), g_secrets.end(), secret) == g_secrets.end())
+      g_secrets.push_back(std::move(secret));
+  };
+  for (const std::string& secret : secrets.read) keep(secret);
   std::string text = uri;
   for (const auto& [first, last] : secrets.written)
-    g_secrets.push_back(text.substr(first, last - first));
+    keep(text.substr(first, last - first));
   *timeout_ms = 0;
   static constexpr char kUnreadable[] =
       "the catalogue's URI (TUNEZ_CATALOGUE) cannot be read";

@@ -23,25 +23,28 @@ inline constexpr SqlText kRollbackSql = "ROLLBACK";
 // changing is waited for no longer than a second; a commit is on disk (and
 // on a synchronous standby) before the server answers, whatever its own
 // default.
-#define PIN_SETTINGS(SCHEMA)                                                 \
-  "pg_catalog.set_config('search_path', COALESCE(pg_catalog.quote_ident("    \
-  SCHEMA ") OPERATOR(pg_catalog.||) ', pg_temp', "                          \
-  "pg_catalog.current_setting('search_path')), true), "                    \
+#define PIN_SETTINGS(PATH)                                                   \
+  "pg_catalog.set_config('search_path', " PATH ", true), "                  \
   "pg_catalog.set_config('lock_timeout', '1s', true), "                     \
   "pg_catalog.set_config('synchronous_commit', 'on', true)"
+#define SCHEMA_PATH(SCHEMA)                                                  \
+  "pg_catalog.quote_ident(" SCHEMA ") OPERATOR(pg_catalog.||) ', pg_temp'"
 // $1: the catalogue's schema.
 inline constexpr SqlText kPinSql =
-    "SELECT " PIN_SETTINGS("$1::pg_catalog.text");
+    "SELECT " PIN_SETTINGS(SCHEMA_PATH("$1::pg_catalog.text"));
 // A page of a listing, which may only read.
 inline constexpr SqlText kPinReadingSql =
-    "SELECT " PIN_SETTINGS("$1::pg_catalog.text")
+    "SELECT " PIN_SETTINGS(SCHEMA_PATH("$1::pg_catalog.text"))
     ", pg_catalog.set_config('transaction_read_only', 'on', true)";
 // The open's: the first schema of the session's own search path, which it
 // answers (null when none of the path exists; the path is then left as
 // the session's).
 inline constexpr SqlText kPinFoundSchemaSql =
-    "SELECT here.name, " PIN_SETTINGS("here.name") " FROM (SELECT "
+    "SELECT here.name, " PIN_SETTINGS(
+        "COALESCE(" SCHEMA_PATH("here.name") ", "
+        "pg_catalog.current_setting('search_path'))") " FROM (SELECT "
     "pg_catalog.current_schema() AS name) AS here";
+#undef SCHEMA_PATH
 #undef PIN_SETTINGS
 
 // Once a connection, for the session, and nothing relies on them: the

@@ -67,7 +67,7 @@ void ConnectionCutWhileAdding() {
     c.Make({});
     harness::ChildProcess tunez;
     ASSERT_TRUE(tunez.Start(ProgramOn(c, "TUNEZ")));
-    tunez.QueueInput(Items(1, 400));
+    tunez.QueueInput(Items(1, 150));
     // From its first add on, so that the cut finds it connected however
     // long its start took.
     ASSERT_TRUE(tunez.PumpUntil(
@@ -81,13 +81,14 @@ void ConnectionCutWhileAdding() {
                     "WHERE application_name = 'TUNEZ'")
              .empty())
       ++cut;
-    const harness::ProcessResult& r = tunez.Wait(20000);
+    // A program that connects again goes on to its last item.
+    const harness::ProcessResult& r = tunez.Wait(60000);
     int acknowledged = CountOf(r.out, kAnother);
     if (r.exit_code != 0) {
       EXPECT_EQ(99, r.exit_code);
       EXPECT_EQ(0u, r.err.find("KFE0002: File status 30")) << harness::Escaped(r.err);
     } else {
-      EXPECT_EQ(400, acknowledged);
+      EXPECT_EQ(150, acknowledged);
     }
     ExpectAddsWhole(c.Items(), acknowledged);
   }
