@@ -185,14 +185,19 @@ void StartUps(bench::ResultTable& table, const Catalogues& dirs,
 }
 
 // TINIT on a full catalogue against TINIT on a fresh one, each on a copy
-// made before it runs; afterwards the emptied file must hold no byte of an
+// made and synced before it runs; afterwards the emptied file must hold no byte of an
 // item it held.
 void InitOnFull(bench::ResultTable& table, const Catalogues& dirs,
                 const bench::WorkDir& work) {
   std::string full_dir = work.Sub("tinit-full"), fresh_dir = work.Sub("tinit-fresh");
   Launch full = Program("TINIT", full_dir), fresh = Program("TINIT", fresh_dir);
+  // The copy is on the disk before TINIT runs, as a catalogue in use is:
+  // its sync must not write the copy out.
   auto on_copy = [&](const Launch& init, int items) {
     CopyCatalogue(dirs.at(items), init.dir);
+    int fd = open(bench::CataloguePath(init.dir).c_str(), O_RDWR);
+    if (fd < 0 || fsync(fd) != 0) bench::Fail("cannot sync the copy");
+    close(fd);
     return ToExit(init);
   };
   std::vector<bench::Series> s = bench::InRounds(
