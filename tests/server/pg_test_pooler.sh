@@ -10,12 +10,7 @@
 #                                                          the pooler's port
 #   pg_test_pooler.sh stop DIR                             stopped and removed
 set -euo pipefail
-# No daemon started here keeps a descriptor of its caller: a lock held
-# around a test run would otherwise outlive the run in a server left over.
-for fd in /proc/$$/fd/*; do
-  fd=${fd##*/}
-  if [ "$fd" -gt 2 ] && [ "$fd" -ne 255 ]; then eval "exec $fd>&-" 2>/dev/null || true; fi
-done
+. "$(dirname "${BASH_SOURCE[0]}")/no_inherited_fds.sh"
 action=$1
 dir=$2
 shift 2
