@@ -27,6 +27,7 @@
 #include "keyed_file.h"
 #include "machine.h"
 #include "result_table.h"
+#include "server/server_sql.h"
 #include "timed_process.h"
 #include "title_search.h"
 #include "work_dir.h"
@@ -119,17 +120,28 @@ class Direct {
   int Exec(const char* name, int count, const char* const* values,
            const int* lengths) {
     const int formats[4] = {1, 1, 1, 1};
-    PGresult* r =
-        PQexecPrepared(conn_, name, count, values, lengths, formats, 1);
-    ExecStatusType s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
-      bench::Fail(std::string(name) + ": " + PQresultErrorMessage(r));
-    int rows = PQntuples(r);
-    PQclear(r);
-    return rows;
+    return Rows(name, PQexecPrepared(conn_, name, count, values, lengths,
+                                     formats, 1));
+  }
+  // One statement sent unnamed, as a client that keeps nothing on the
+  // server between statements sends it: parsed and planned each time.
+  int ExecOnce(const char* sql, int count, const char* const* values,
+               const int* lengths) {
+    const int formats[7] = {1, 1, 1, 1, 1, 1, 1};
+    return Rows(sql, PQexecParams(conn_, sql, count, nullptr, values, lengths,
+                                  formats, 1));
   }
 
  private:
+  static int Rows(const char* what, PGresult* r) {
+    ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+      bench::Fail(std::string(what) + ": " + PQresultErrorMessage(r));
+    // The rows answered, or the rows a statement without an answer changed.
+    int rows = s == PGRES_TUPLES_OK ? PQntuples(r) : std::atoi(PQcmdTuples(r));
+    PQclear(r);
+    return rows;
+  }
   PGconn* conn_;
 };
 
@@ -253,15 +265,13 @@ void AgainstTheClient(bench::ResultTable& table, const std::string& file_dir,
 }
 
 // The title search of the change and delete programs against the same
-// statement sent directly.
+// statement sent directly, unnamed.
 void TitleSearch(bench::ResultTable& table, const std::string& uri) {
   KeyedFile file(KeyedFile::OnFailure::kHandBack, uri.c_str());
   if (!file.Open(KeyedFile::Mode::kInputOutput, kSite).Ok())
     bench::Fail("cannot open the server's catalogue");
   Direct direct(uri);
-  direct.Prepare("search",
-                 "SELECT number, title, package, artist FROM listem WHERE "
-                 "title >= $1::bytea ORDER BY title, number LIMIT 16");
+  const char* sql = catalogue::kServerOrderSql[1].seek.c_str();
   bench::Random ours(7), theirs(7);
   auto search = [&] {
     Listem area;
@@ -278,7 +288,7 @@ void TitleSearch(bench::ResultTable& table, const std::string& uri) {
     const char* values[] = {item.title};
     const int lengths[] = {32};
     Clock::time_point start = Clock::now();
-    if (direct.Exec("search", 1, values, lengths) == 0)
+    if (direct.ExecOnce(sql, 1, values, lengths) == 0)
       bench::Fail("the direct search found nothing");
     return Since(start);
   };
@@ -288,28 +298,28 @@ void TitleSearch(bench::ResultTable& table, const std::string& uri) {
                  m.ratio(), 1.5);
 }
 
-// Durable deletes, adds and rewrites of items, against the plain DELETE,
-// INSERT and UPDATE sent directly, each committed as it runs.
+// Durable deletes, adds and rewrites of items, against the same statements
+// sent directly and unnamed on a connection of the bench's own, each
+// committed as it runs.
 void DurableChanges(bench::ResultTable& table, const std::string& uri) {
   KeyedFile file(KeyedFile::OnFailure::kHandBack, uri.c_str());
   if (!file.Open(KeyedFile::Mode::kInputOutput, kSite).Ok())
     bench::Fail("cannot open the server's catalogue");
   Direct direct(uri);
-  direct.Prepare("remove", "DELETE FROM listem WHERE number = $1::bytea");
-  direct.Prepare("add", "INSERT INTO listem VALUES ($1::bytea, $2::bytea, "
-                        "$3::bytea, $4::bytea)");
-  direct.Prepare("rewrite", "UPDATE listem SET title = $2::bytea, package = "
-                            "$3::bytea, artist = $4::bytea WHERE number = "
-                            "$1::bytea");
+  // The rewrite names the item as it stands and gives it the same fields.
   struct Step {
     const char* name;
     const char* direct;
+    const char* sql;
     int count;
     catalogue::FileStatus (KeyedFile::*change)(const Listem&, CallSite);
   } steps[] = {
-      {"delete", "remove", 1, &KeyedFile::Delete},
-      {"write (add)", "add", 4, &KeyedFile::Write},
-      {"rewrite", "rewrite", 4, &KeyedFile::Rewrite},
+      {"delete", "remove", catalogue::kRemoveServerSql.c_str(), 4,
+       &KeyedFile::Delete},
+      {"write (add)", "add", catalogue::kInsertServerSql.c_str(), 4,
+       &KeyedFile::Write},
+      {"rewrite", "rewrite", catalogue::kUpdateServerSql.c_str(), 7,
+       &KeyedFile::Rewrite},
   };
   for (const Step& step : steps) {
     // Ours on items from 1 up, the direct ones from 50,001 up: the delete
@@ -325,11 +335,14 @@ void DurableChanges(bench::ResultTable& table, const std::string& uri) {
     };
     auto direct_change = [&] {
       Listem item = bench::ItemAt(theirs++);
-      const char* values[] = {item.number, item.title, item.package,
+      const char* values[] = {item.number, item.title,   item.package,
+                              item.artist, item.title,   item.package,
                               item.artist};
-      const int lengths[] = {5, 32, 8, 32};
+      const int lengths[] = {5, 32, 8, 32, 32, 8, 32};
       Clock::time_point start = Clock::now();
-      direct.Exec(step.direct, step.count, values, lengths);
+      if (direct.ExecOnce(step.sql, step.count, values, lengths) != 1)
+        bench::Fail(std::string("the direct ") + step.direct +
+                    " changed no item");
       return Since(start);
     };
     Medians m = InTurns(kChanges, kWarmUps, change, direct_change);
