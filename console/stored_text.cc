@@ -75,9 +75,11 @@ ShownBytes ShowableBytes(const char* in, std::size_t len, char* out,
     std::size_t ascii = done;
     if (bytes[done] >= 0x20 && bytes[done] < 0x7F)
       ascii += PrintableAsciiRun(bytes + done, limit - done);
-    std::memcpy(out + done, in + done, ascii - done);
-    shown.columns += ascii - done;
-    done = ascii;
+    if (ascii > done) {
+      std::memcpy(out + done, in + done, ascii - done);
+      shown.columns += ascii - done;
+      done = ascii;
+    }
     if (done == limit) break;
     int char_len = Utf8CharLength(bytes + done, len - done);
     // A stray byte is one '?'; a whole character that is not shown as text
@@ -88,7 +90,7 @@ ShownBytes ShowableBytes(const char* in, std::size_t len, char* out,
                       ? ShownColumns(Utf8CodePoint(bytes + done, char_len))
                       : -1;
     if (columns >= 0) {
-      std::memcpy(out + done, in + done, n);
+      for (std::size_t i = 0; i < n; ++i) out[done + i] = in[done + i];
       shown.columns += static_cast<std::size_t>(columns);
     } else {
       std::memset(out + done, '?', n);
@@ -101,29 +103,46 @@ ShownBytes ShowableBytes(const char* in, std::size_t len, char* out,
 
 namespace {
 
-constexpr char kSpaces[] = "                                ";
-
-void ShowSpaces(std::size_t count) {
-  for (; count > sizeof kSpaces - 1; count -= sizeof kSpaces - 1)
-    Show(kSpaces, LineEnd::kNo);
-  Show(kSpaces, count, LineEnd::kNo);
-}
-
-// One field that is not all printable ASCII: its showable copy, then a
-// space for each byte that takes no column of its own, so whatever follows
-// starts where it would after a field of plain ASCII.
-void ShowStoredPadded(const char* bytes, std::size_t len) {
-  char showable[128];
-  std::size_t columns = 0, total = len;
-  while (len > 0) {
-    ShownBytes shown = ShowableBytes(bytes, len, showable, sizeof showable);
-    Show(showable, shown.bytes, LineEnd::kNo);
-    columns += shown.columns;
-    bytes += shown.bytes;
-    len -= shown.bytes;
+// A line of stored fields made fit for the screen, put together here and
+// handed to the console in one piece (in more only when it is longer than
+// this).
+class ShownLine {
+ public:
+  // One stored field: its showable copy, then a space for each byte that
+  // takes no column of its own, so whatever follows starts where it would
+  // after a field of plain ASCII.
+  void AddStored(const char* bytes, std::size_t len) {
+    std::size_t columns = 0, total = len;
+    while (len > 0) {
+      if (Room() < kLongestChar) Flush();
+      ShownBytes shown = ShowableBytes(bytes, len, bytes_ + used_, Room());
+      used_ += shown.bytes;
+      columns += shown.columns;
+      bytes += shown.bytes;
+      len -= shown.bytes;
+    }
+    for (std::size_t pad = columns < total ? total - columns : 0; pad > 0;) {
+      if (Room() == 0) Flush();
+      std::size_t n = pad < Room() ? pad : Room();
+      std::memset(bytes_ + used_, ' ', n);
+      used_ += n;
+      pad -= n;
+    }
   }
-  if (columns < total) ShowSpaces(total - columns);
-}
+
+  void Finish(LineEnd end) {
+    Show(bytes_, used_, end);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kLongestChar = 4;
+  std::size_t Room() const { return sizeof bytes_ - used_; }
+  void Flush() { Finish(LineEnd::kNo); }
+
+  char bytes_[256];
+  std::size_t used_ = 0;
+};
 
 bool AllPrintableAscii(const char* bytes, std::size_t len) {
   return PrintableAsciiRun(reinterpret_cast<const unsigned char*>(bytes),
@@ -143,16 +162,14 @@ void ShowStoredLine(const char* line, std::size_t len,
     Show(line, len, end);
     return;
   }
+  ShownLine shown;
   for (std::size_t width : widths) {
     width = width < len ? width : len;
-    if (AllPrintableAscii(line, width))
-      Show(line, width, LineEnd::kNo);
-    else
-      ShowStoredPadded(line, width);
+    shown.AddStored(line, width);
     line += width;
     len -= width;
   }
-  if (end == LineEnd::kYes) Show("", 0, LineEnd::kYes);
+  shown.Finish(end);
 }
 
 }  // namespace catalogue
