@@ -200,11 +200,26 @@ void InitOnFull(bench::ResultTable& table, const Catalogues& dirs,
     close(fd);
     return ToExit(init);
   };
+  // What the file system alone takes to give back the old items' blocks:
+  // the same copy cut to the size TINIT leaves, by a plain ftruncate.
+  std::string cut_dir = work.Sub("tinit-cut");
+  auto cut_copy = [&] {
+    CopyCatalogue(dirs.at(kMax), cut_dir);
+    int fd = open(bench::CataloguePath(cut_dir).c_str(), O_RDWR);
+    if (fd < 0 || fsync(fd) != 0) bench::Fail("cannot sync the copy");
+    Clock::time_point start = Clock::now();
+    if (ftruncate(fd, 24576) != 0) bench::Fail("cannot cut the copy");
+    double seconds = Since(start);
+    close(fd);
+    return seconds;
+  };
   std::vector<bench::Series> s = bench::InRounds(
       kListingRuns, kWarmUps,
-      {[&] { return on_copy(full, kMax); }, [&] { return on_copy(fresh, 0); }});
+      {[&] { return on_copy(full, kMax); }, [&] { return on_copy(fresh, 0); },
+       cut_copy});
+  bench::Floor floor{"ftruncate of the same copy", s[2]};
   table.AddAnchored("TINIT whole run, 99,999 items", s[0], "TINIT fresh", s[1],
-                    1.5);
+                    1.5, &floor);
   CopyCatalogue(dirs.at(kMax), full_dir);
   int syncs = bench::SyncsOf(full, work.Sub("syncs"));
   std::ifstream in(bench::CataloguePath(full_dir), std::ios::binary);
